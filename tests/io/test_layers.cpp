@@ -1,12 +1,14 @@
-// The layers, lowest first: model < io < store < library < link < ui, with cli beside ui on top.
-// A file may include headers of its own layer and of the layers below it, never of one above (nor
-// ui and cli of each other); model stays free of Qt. This reads every #include line of every .h
-// and .cpp in the layer folders of the source tree.
+// The layers, lowest first: model < io < store, library < link < ui, cli. Store and library stand
+// side by side, as do ui and cli on top. A file may include headers of its own layer and of the
+// layers below it, never of one above or beside it; model stays free of Qt, and only ui includes a
+// Widgets header. This reads every #include line of every .h and .cpp in the layer folders of the
+// source tree.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,8 +18,8 @@ namespace {
 const QString kSourceRoot = QStringLiteral(QZ_SOURCE_DIR);
 
 const QMap<QString, int>& Ranks() {
-    static const QMap<QString, int> ranks{{"model", 0}, {"io", 1}, {"store", 2}, {"library", 3},
-                                          {"link", 4},  {"ui", 5}, {"cli", 5}};
+    static const QMap<QString, int> ranks{{"model", 0}, {"io", 1}, {"store", 2}, {"library", 2},
+                                          {"link", 3},  {"ui", 4}, {"cli", 4}};
     return ranks;
 }
 
@@ -27,7 +29,20 @@ struct Scan {
     int crossIncludes = 0;    // includes of another layer's header, allowed ones included
 };
 
-Scan ScanTree(const QString& root) {
+// The folder of Qt's Widgets headers as installed: a header is a Widgets one when it is there
+// (<QWidget>, <QMessageBox>, <qdialog.h>, <QtWidgets>), or when it is named inside it.
+QString InstalledWidgetsHeaders() {
+    return QLibraryInfo::path(QLibraryInfo::HeadersPath) + QStringLiteral("/QtWidgets");
+}
+
+bool IsWidgetsHeader(const QString& header, const QString& widgetsHeaders) {
+    if (header.startsWith(QLatin1String("QtWidgets/")) || header == QLatin1String("QtWidgets")) {
+        return true;
+    }
+    return !header.contains('/') && QFileInfo::exists(widgetsHeaders + '/' + header);
+}
+
+Scan ScanTree(const QString& root, const QString& widgetsHeaders = InstalledWidgetsHeaders()) {
     static const QRegularExpression include(
         QStringLiteral(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])"));
     Scan scan;
@@ -60,13 +75,16 @@ Scan ScanTree(const QString& root) {
                 if (layer == QLatin1String("model") && header.startsWith('Q')) {
                     scan.faults << at + "model includes Qt (" + header + ")";
                 }
+                if (layer != QLatin1String("ui") && IsWidgetsHeader(header, widgetsHeaders)) {
+                    scan.faults << at + layer + " includes the Widgets header " + header;
+                }
                 const QString target = header.section('/', 0, 0);
                 if (!header.contains('/') || !Ranks().contains(target) || target == layer) {
                     continue;
                 }
                 ++scan.crossIncludes;
                 if (Ranks().value(target) >= it.value()) {
-                    scan.faults << at + layer + " includes " + header + ", of a layer above it";
+                    scan.faults << at + layer + " includes " + header + ", not of a layer below it";
                 }
             }
         }
@@ -82,7 +100,7 @@ void Write(const QString& path, const QByteArray& text) {
 }
 
 // The scan itself, on a small tree with known faults.
-TEST(Layers, TheScanFindsEveryIncludeFromAbove) {
+TEST(Layers, TheScanFindsEveryIncludeFromAboveOrBeside) {
     QTemporaryDir dir;
     Write(dir.filePath("model/A.h"), "#include <string>\n#include <QString>\n");
     Write(dir.filePath("io/B.cpp"), "#include \"B.h\"\n#include \"model/A.h\"\n");
@@ -91,12 +109,26 @@ TEST(Layers, TheScanFindsEveryIncludeFromAbove) {
     Write(dir.filePath("link/E.cpp"), "// #include \"ui/F.h\" in a comment is no include\n");
     Write(dir.filePath("ui/pages/F.cpp"), "#include \"../cli/G.h\"\n#include \"link/E.h\"\n");
     Write(dir.filePath("cli/G.cpp"), "#include \"ui/F.h\"\n#include \"link/E.h\"\n");
-    const Scan scan = ScanTree(dir.path());
+    // Widgets headers: known by the installed folder, or by their module's name.
+    Write(dir.filePath("qt/QtWidgets/QWidget"), "");
+    Write(dir.filePath("qt/QtWidgets/qmessagebox.h"), "");
+    Write(dir.filePath("io/H.cpp"), "#include <QWidget>\n#include <QFile>\n");
+    Write(dir.filePath("library/I.h"), "#include <QtWidgets/QDialog>\n");
+    Write(dir.filePath("link/J.cpp"), "#include <qmessagebox.h>\n#include <QtWidgets>\n");
+    Write(dir.filePath("cli/K.cpp"), "#include <QWidget>\n");
+    Write(dir.filePath("ui/L.cpp"), "#include <QWidget>\n#include <QtWidgets/QDialog>\n");
+    const Scan scan = ScanTree(dir.path(), dir.filePath("qt/QtWidgets"));
     const QStringList expected{
-        "cli/G.cpp:1: cli includes ui/F.h, of a layer above it",
+        "cli/G.cpp:1: cli includes ui/F.h, not of a layer below it",
+        "cli/K.cpp:1: cli includes the Widgets header QWidget",
+        "io/H.cpp:1: io includes the Widgets header QWidget",
+        "library/D.h:1: library includes store/C.h, not of a layer below it",
+        "library/I.h:1: library includes the Widgets header QtWidgets/QDialog",
+        "link/J.cpp:1: link includes the Widgets header qmessagebox.h",
+        "link/J.cpp:2: link includes the Widgets header QtWidgets",
         "model/A.h:2: model includes Qt (QString)",
-        "store/C.cpp:2: store includes library/D.h, of a layer above it",
-        "ui/pages/F.cpp:1: ui includes cli/G.h, of a layer above it",
+        "store/C.cpp:2: store includes library/D.h, not of a layer below it",
+        "ui/pages/F.cpp:1: ui includes cli/G.h, not of a layer below it",
     };
     QStringList found = scan.faults;
     found.sort();
@@ -104,7 +136,10 @@ TEST(Layers, TheScanFindsEveryIncludeFromAbove) {
     EXPECT_EQ(scan.crossIncludes, 8);
 }
 
-TEST(Layers, NoFileIncludesALayerAboveItsOwn) {
+TEST(Layers, NoFileIncludesALayerAboveOrBesideItsOwn) {
+    // The Widgets headers are where the scan looks for them, so that none can slip through.
+    ASSERT_TRUE(QFileInfo::exists(InstalledWidgetsHeaders() + QStringLiteral("/QWidget")))
+        << InstalledWidgetsHeaders().toStdString();
     const Scan scan = ScanTree(kSourceRoot);
     EXPECT_TRUE(scan.faults.isEmpty()) << scan.faults.join('\n').toStdString();
     // The tree was really read: every layer has files, and layers do include each other.
