@@ -4,7 +4,7 @@
 
 namespace qz {
 
-KeypadSession::KeypadSession(PortDiscovery discovery, QObject* parent)
+KeypadSession::KeypadSession(PortDiscovery discovery, QObject* parent, Watching watching)
     : QObject(parent), m_watcher(std::move(discovery)), m_uploader(m_link) {
     m_clearTicker.setInterval(kClearTickMs);
     connect(&m_clearTicker, &QTimer::timeout, this, &KeypadSession::onClearTick);
@@ -27,6 +27,12 @@ KeypadSession::KeypadSession(PortDiscovery discovery, QObject* parent)
     connect(&m_uploader, &Uploader::finished, this, &KeypadSession::uploadFinished);
 
     FollowPortList(m_watcher, m_link);
+    if (watching == Watching::Now) {
+        startWatching();
+    }
+}
+
+void KeypadSession::startWatching() {
     m_watcher.start();
     // The status from the start: "USB unconnect!" or "Wait Connect".
     m_link.setKeypadPortPresent(m_watcher.candidatePresent());

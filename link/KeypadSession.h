@@ -26,12 +26,19 @@ class KeypadSession : public QObject {
     // Ticks of the clear progress: one a second, until the clear's time-out.
     static constexpr int kClearTickMs = 1000;
 
-    explicit KeypadSession(PortDiscovery discovery, QObject* parent = nullptr);
+    // When the port list is first read: at once, or at startWatching() (a window that shows
+    // first and looks for ports after).
+    enum class Watching { Now, Later };
+
+    explicit KeypadSession(PortDiscovery discovery, QObject* parent = nullptr,
+                           Watching watching = Watching::Now);
     ~KeypadSession() override;
 
     DeviceLink& link() { return m_link; }
     Uploader& uploader() { return m_uploader; }
     PortWatcher& watcher() { return m_watcher; }
+    // Reads the port list, sets the status from it and watches it from then on.
+    void startWatching();
 
     // Connect to this device instead of the discovered candidates (a simulator's pty, an unusual
     // adapter). Empty: discovery again.

@@ -4,11 +4,20 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 
+#ifdef __linux__
+#include <linux/netlink.h>
+#endif
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "LinkLogging.h"
+
+#include <cerrno>
 
 namespace qz {
 
@@ -150,9 +159,19 @@ QList<SerialPortEntry> PortDiscovery::candidates() const {
 }
 
 PortWatcher::PortWatcher(PortDiscovery discovery, QObject* parent)
-    : QObject(parent), m_discovery(std::move(discovery)), m_timer(new QTimer(this)) {
+    : QObject(parent), m_discovery(std::move(discovery)), m_timer(new QTimer(this)),
+      m_settle(new QTimer(this)) {
     m_timer->setInterval(kDefaultIntervalMs);
     connect(m_timer, &QTimer::timeout, this, &PortWatcher::poll);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(kSettleMs);
+    connect(m_settle, &QTimer::timeout, this, &PortWatcher::poll);
+}
+
+PortWatcher::~PortWatcher() {
+    if (m_events) {
+        ::close(static_cast<int>(m_events->socket()));
+    }
 }
 
 void PortWatcher::setInterval(int ms) {
@@ -163,17 +182,108 @@ int PortWatcher::interval() const {
     return m_timer->interval();
 }
 
+bool PortWatcher::watchKernelEvents() {
+#ifdef __linux__
+    const int fd =
+        ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = 1; // the kernel's own events (udev's, group 2, may not run at all)
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return false;
+    }
+    watchEventSocket(fd);
+    return true;
+#else
+    return false;
+#endif
+}
+
+void PortWatcher::watchEventSocket(int fd) {
+    if (m_events) {
+        ::close(static_cast<int>(m_events->socket()));
+        delete m_events;
+    }
+    m_events = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    m_events->setEnabled(m_started);
+    connect(m_events, &QSocketNotifier::activated, this, &PortWatcher::readEvents);
+    if (m_started) {
+        m_timer->stop();
+    }
+}
+
 void PortWatcher::start() {
     m_ports = m_discovery.ports();
-    m_timer->start();
+    m_started = true;
+    if (m_events) {
+        m_events->setEnabled(true);
+    } else {
+        m_timer->start();
+    }
 }
 
 void PortWatcher::stop() {
+    m_started = false;
     m_timer->stop();
+    m_settle->stop();
+    if (m_events) {
+        m_events->setEnabled(false);
+    }
 }
 
 bool PortWatcher::isActive() const {
-    return m_timer->isActive();
+    return m_started;
+}
+
+bool PortWatcher::ConcernsPorts(const QByteArray& datagram) {
+    const QList<QByteArray> fields = datagram.split('\0');
+    if (fields.isEmpty() || !fields.first().contains('@')) {
+        return false; // udev's own form, or no uevent at all
+    }
+    QByteArray action;
+    QByteArray subsystem;
+    for (const QByteArray& field : fields) {
+        if (field.startsWith("ACTION=")) {
+            action = field.mid(7);
+        } else if (field.startsWith("SUBSYSTEM=")) {
+            subsystem = field.mid(10);
+        }
+    }
+    if (subsystem == "tty") {
+        return true;
+    }
+    return subsystem == "usb" &&
+           (action == "add" || action == "remove" || action == "bind" || action == "unbind");
+}
+
+void PortWatcher::readEvents() {
+    // Everything queued now is read in one go and answered with one look at the list.
+    bool concerns = false;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got =
+            ::recv(static_cast<int>(m_events->socket()), buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) {
+            concerns = concerns || ConcernsPorts(QByteArray(buffer, static_cast<int>(got)));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            // Events were lost (the queue overflowed): the list may have changed in any way.
+            concerns = true;
+        }
+        break;
+    }
+    if (concerns && m_started) {
+        poll();
+        m_settle->start();
+    }
 }
 
 QStringList PortWatcher::portNames() const {

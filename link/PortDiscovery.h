@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QSocketNotifier;
 class QTimer;
 
 namespace qz {
@@ -63,21 +64,34 @@ class PortDiscovery {
     PortLister m_lister;
 };
 
-// Watches the serial-port list (polled, once a second by default) and reports what came and
-// went, so that a connection is dropped only when its own port goes away.
+// Watches the serial-port list and reports what came and went, so that a connection is dropped
+// only when its own port goes away. It looks again when the kernel says a tty or USB device came,
+// went or changed its driver (its uevents), and reads nothing in between; where those events
+// cannot be had, it polls, once a second by default.
 class PortWatcher : public QObject {
     Q_OBJECT
   public:
     static constexpr int kDefaultIntervalMs = 1000;
+    // After an event, one more look this much later: a driver may bind after its port appeared.
+    static constexpr int kSettleMs = 300;
 
     explicit PortWatcher(PortDiscovery discovery, QObject* parent = nullptr);
+    ~PortWatcher() override;
 
     void setInterval(int ms);
     int interval() const;
+    // Listen to the kernel's uevents instead of polling (Linux); false when the socket cannot be
+    // had, and the watcher keeps polling.
+    bool watchKernelEvents();
+    // The same with a datagram socket handed in (tests send uevents through a socket pair); the
+    // watcher owns it from now on.
+    void watchEventSocket(int fd);
+    bool watchesEvents() const { return m_events != nullptr; }
     // Takes the current list as the starting point (no signals for ports already there) and
-    // polls from then on.
+    // watches from then on.
     void start();
     void stop();
+    // Watching, by events or by polling.
     bool isActive() const;
     // Compares the list with the last one now and emits the differences.
     void poll();
@@ -90,6 +104,11 @@ class PortWatcher : public QObject {
     bool candidatePresent() const;
     const PortDiscovery& discovery() const { return m_discovery; }
 
+    // Whether one uevent datagram ("ACTION@DEVPATH", then KEY=VALUE fields, each ended by a NUL)
+    // can change the serial-port list: a tty device, or a USB device or interface that came, went
+    // or got or lost its driver.
+    static bool ConcernsPorts(const QByteArray& datagram);
+
   Q_SIGNALS:
     void portAdded(const QString& name);
     void portRemoved(const QString& name);
@@ -97,8 +116,13 @@ class PortWatcher : public QObject {
     void portsChanged();
 
   private:
+    void readEvents();
+
     PortDiscovery m_discovery;
     QTimer* m_timer = nullptr;
+    QTimer* m_settle = nullptr;
+    QSocketNotifier* m_events = nullptr;
+    bool m_started = false;
     QList<SerialPortEntry> m_ports;
 };
 

@@ -3,9 +3,6 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
-#include "ui/dialogs/AboutDialog.h"
-#include "ui/document/EditorDocument.h"
-#include "ui/MainWindow.h"
 #include "io/FileName.h"
 #include "link/KeypadSession.h"
 #include "link/KeypadSimulator.h"
@@ -14,29 +11,27 @@
 #include "store/FileTypes.h"
 #include "store/Paths.h"
 #include "store/Settings.h"
+#include "ui/CommandLine.h"
+#include "ui/MainWindow.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/document/EditorDocument.h"
 
 int main(int argc, char** argv) {
+    // --help, --version and a mistyped option are answered on the terminal, with or without a
+    // display.
+    if (qz::AnswersWithoutWindow(argc, argv)) {
+        return qz::AnswerWithoutWindow(argc, argv);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qzctr"));
     QApplication::setApplicationVersion(QStringLiteral(QZCTR_VERSION));
     QApplication::setWindowIcon(qz::ProgramIcon());
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Configuration editor for the keypad controller"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption portOption(
-        QStringLiteral("port"),
-        QStringLiteral("Connect to this serial device instead of searching."),
-        QStringLiteral("PATH"));
-    const QCommandLineOption simulateOption(
-        QStringLiteral("simulate"), QStringLiteral("Work against a built-in simulated keypad."));
-    parser.addOption(portOption);
-    parser.addOption(simulateOption);
-    parser.addPositionalArgument(QStringLiteral("project"),
-                                 QStringLiteral("A .qzp project to open."),
-                                 QStringLiteral("[project]"));
+    const qz::EditorOptions options;
+    qz::DescribeEditorCommandLine(parser, options);
+    const QCommandLineOption& portOption = options.port;
+    const QCommandLineOption& simulateOption = options.simulate;
     parser.process(app);
 
     // The port and the project as the bytes they were given: Qt's own decoding of the arguments
@@ -59,7 +54,12 @@ int main(int argc, char** argv) {
     qz::ReadSettings(config);
 
     qz::EditorDocument document(config);
-    qz::KeypadSession session{qz::PortDiscovery()};
+    // The ports from sysfs where there is one (a tenth of the system's own scan), read after the
+    // window shows and again only when the kernel reports a change.
+    const QString sysfs = QStringLiteral("/sys");
+    qz::KeypadSession session{
+        qz::PortDiscovery(sysfs, [sysfs] { return qz::ListSysfsOrSystemPorts(sysfs); }), nullptr,
+        qz::KeypadSession::Watching::Later};
     session.setUploadLogPath(qz::UploadLogPath());
     qz::KeypadSimulator simulator;
     if (parser.isSet(simulateOption)) {
@@ -84,7 +84,9 @@ int main(int argc, char** argv) {
     // The project and the connection come after the window is on screen, so a slow file or port
     // never keeps the window from showing.
     const bool connect = parser.isSet(simulateOption) || parser.isSet(portOption);
-    QTimer::singleShot(0, &window, [&window, positional, connect] {
+    QTimer::singleShot(0, &window, [&window, &session, positional, connect] {
+        session.watcher().watchKernelEvents(); // polls where the kernel's events cannot be had
+        session.startWatching();
         if (!positional.isEmpty()) {
             window.openProject(positional.constFirst());
         }

@@ -11,6 +11,9 @@
 
 #include "link/PortDiscovery.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 using qz::PortDiscovery;
 using qz::PortWatcher;
 using qz::SerialPortEntry;
@@ -285,6 +288,110 @@ TEST_F(PortWatcherTest, PollsOnItsOwn) {
     watcher->stop();
     sysfs.removePort("ttyACM0");
     EXPECT_FALSE(removed->wait(100));
+}
+
+// With a socket of uevents, the watcher reads the list when an event may have changed it, and
+// not otherwise: no polling at rest.
+class EventWatcherTest : public PortWatcherTest {
+  protected:
+    void SetUp() override {
+        PortWatcherTest::SetUp();
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM, 0, fds), 0);
+        watcher->setInterval(20); // were it polling, it would see a change within 20 ms
+        watcher->watchEventSocket(fds[0]);
+    }
+    void TearDown() override { ::close(fds[1]); }
+    void Send(const QByteArray& datagram) {
+        ASSERT_EQ(::send(fds[1], datagram.constData(), datagram.size(), 0), datagram.size());
+    }
+    static QByteArray Event(const char* action, const char* devpath, const char* subsystem) {
+        QByteArray out = QByteArray(action) + '@' + devpath;
+        for (const QByteArray& field :
+             {"ACTION=" + QByteArray(action), "DEVPATH=" + QByteArray(devpath),
+              "SUBSYSTEM=" + QByteArray(subsystem), QByteArray("SEQNUM=1")}) {
+            out += '\0' + field;
+        }
+        return out + '\0';
+    }
+    int fds[2] = {-1, -1};
+};
+
+TEST_F(EventWatcherTest, ReadsTheListOnlyWhenTheKernelReportsAPortChange) {
+    watcher->start();
+    EXPECT_TRUE(watcher->watchesEvents());
+    EXPECT_TRUE(watcher->isActive());
+    sysfs.addPort("ttyACM0", "cdc_acm");
+    EXPECT_FALSE(added->wait(150)) << "read the list without an event";
+
+    // Events of other devices (and udev's own form of a message) change nothing.
+    Send(Event("add", "/devices/virtual/net/wlan0", "net"));
+    Send(Event("change", "/devices/pci0000:00/usb1/1-1", "usb"));
+    Send(QByteArray("libudev\0\xfe\xed\xca\xfe", 12));
+    EXPECT_FALSE(added->wait(150));
+
+    Send(Event("add", "/devices/pci0000:00/usb1/1-1/ttyACM0/tty/ttyACM0", "tty"));
+    ASSERT_TRUE(added->wait(2000));
+    EXPECT_EQ(Args(*added), QStringList{"ttyACM0"});
+    EXPECT_TRUE(watcher->candidatePresent());
+
+    sysfs.removePort("ttyACM0");
+    Send(Event("remove", "/devices/pci0000:00/usb1/1-1/ttyACM0/tty/ttyACM0", "tty"));
+    ASSERT_TRUE(removed->wait(2000));
+    EXPECT_EQ(Args(*removed), QStringList{"ttyACM0"});
+
+    // Stopped, it reads nothing, events or not.
+    watcher->stop();
+    EXPECT_FALSE(watcher->isActive());
+    sysfs.addPort("ttyACM1", "cdc_acm");
+    Send(Event("add", "/devices/pci0000:00/usb1/1-1/ttyACM1/tty/ttyACM1", "tty"));
+    EXPECT_FALSE(added->wait(PortWatcher::kSettleMs + 200));
+}
+
+// The tty may appear before its driver is bound: the look a moment after the event marks it.
+TEST_F(EventWatcherTest, LooksOnceMoreAfterAnEventForALateDriver) {
+    watcher->start();
+    sysfs.addPort("ttyACM0", "-");
+    Send(Event("add", "/devices/pci0000:00/usb1/1-1/ttyACM0/tty/ttyACM0", "tty"));
+    ASSERT_TRUE(added->wait(2000));
+    EXPECT_FALSE(watcher->candidatePresent());
+    QDir().mkpath(sysfs.root() + "/bus/usb/drivers/cdc_acm");
+    ASSERT_TRUE(QFile::link(sysfs.root() + "/bus/usb/drivers/cdc_acm",
+                            sysfs.root() + "/devices/pci0000:00/usb1/1-1/ttyACM0/driver"));
+    changed->clear();
+    ASSERT_TRUE(changed->wait(PortWatcher::kSettleMs + 1000));
+    EXPECT_TRUE(watcher->candidatePresent());
+}
+
+// The fields of one datagram, each ended by a NUL as the kernel writes them.
+QByteArray Datagram(std::initializer_list<const char*> fields) {
+    QByteArray out;
+    for (const char* f : fields) {
+        out += f;
+        out += '\0';
+    }
+    return out;
+}
+
+TEST(PortWatcherEvents, WhichUeventsConcernThePortList) {
+    const struct {
+        QByteArray datagram;
+        bool concerns;
+    } cases[] = {
+        {Datagram({"add@/devices/x/tty/ttyACM0", "ACTION=add", "SUBSYSTEM=tty"}), true},
+        {Datagram({"remove@/devices/x/tty/ttyS4", "ACTION=remove", "SUBSYSTEM=tty"}), true},
+        {Datagram({"bind@/devices/x/1-1:1.0", "ACTION=bind", "SUBSYSTEM=usb"}), true},
+        {Datagram({"unbind@/devices/x/1-1:1.0", "ACTION=unbind", "SUBSYSTEM=usb"}), true},
+        {Datagram({"add@/devices/x/1-1", "ACTION=add", "SUBSYSTEM=usb"}), true},
+        {Datagram({"change@/devices/x/1-1", "ACTION=change", "SUBSYSTEM=usb"}), false},
+        {Datagram({"add@/devices/virtual/net/lo", "ACTION=add", "SUBSYSTEM=net"}), false},
+        {Datagram({"libudev", "ACTION=add", "SUBSYSTEM=tty"}), false},
+        {Datagram({"add@/devices/x/tty/ttyACM0", "ACTION=add", "SUBSYSTEM=ttyX"}), false},
+        {QByteArray(), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PortWatcher::ConcernsPorts(c.datagram), c.concerns)
+            << QString::fromLatin1(c.datagram).replace(QChar(0), '|').toStdString();
+    }
 }
 
 TEST(QzctlPorts, ListsPortsWithKeypadCandidatesMarked) {
