@@ -49,7 +49,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    qz::RegisterFileTypes(); // per user, when the program is not installed system-wide
     qz::Configuration config;
     qz::ReadSettings(config);
 
@@ -87,6 +86,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &window, [&window, &session, positional, connect] {
         session.watcher().watchKernelEvents(); // polls where the kernel's events cannot be had
         session.startWatching();
+        qz::RegisterFileTypes(); // per user, when the program is not installed system-wide
         if (!positional.isEmpty()) {
             window.openProject(positional.constFirst());
         }
