@@ -24,4 +24,19 @@ int CmdClear(int argc, char** argv);
 int CmdLearn(int argc, char** argv);
 int CmdSend(int argc, char** argv);
 
+// The full help of each command (usage, what it does, every option, exit status): printed by
+// `qzctl help COMMAND` and `qzctl COMMAND --help`.
+extern const char kEncodeUsage[];
+extern const char kSummaryUsage[];
+extern const char kShowUsage[];
+extern const char kConvertUsage[];
+extern const char kFramesUsage[];
+extern const char kCheckUsage[];
+extern const char kSimUsage[];
+extern const char kPortsUsage[];
+extern const char kUploadUsage[];
+extern const char kClearUsage[];
+extern const char kLearnUsage[];
+extern const char kSendUsage[];
+
 } // namespace qzctl

@@ -35,8 +35,7 @@
 
 namespace qzctl {
 
-namespace {
-
+namespace {} // namespace
 
 const char kUploadUsage[] =
     "usage: qzctl upload PROJECT [--port PATH] [--force]\n"
@@ -49,14 +48,24 @@ const char kUploadUsage[] =
     "did not (the output says how many frames went unanswered) or the upload failed. SIGINT,\n"
     "SIGTERM and SIGHUP end upload, clear and learn at once (exit status 128 + the signal's\n"
     "number), saying what the keypad may now hold.\n";
-const char kClearUsage[] = "usage: qzctl clear [--port PATH]\n"
-                           "Erases everything the keypad holds.\n";
+const char kClearUsage[] =
+    "usage: qzctl clear [--port PATH]\n"
+    "Erases everything the keypad holds.\n"
+    "  --port PATH   the keypad's serial device (default: the first USB keypad port that opens)\n"
+    "Exit status 0 when the keypad confirmed the erase; 1 when it did not.\n";
 const char kLearnUsage[] =
     "usage: qzctl learn --lib NAME --function NAME [--port PATH] [--timeout SECONDS]\n"
     "Learns one IR code through the keypad (point the remote control at it and press the key)\n"
     "and stores it under NAME in the IR library NAME.irr of the library folder; the library and\n"
     "the function are created when missing.\n"
-    "  --timeout SECONDS   how long to wait for the code (default 30)\n";
+    "  --lib NAME          the IR library (NAME.irr in the library folder)\n"
+    "  --function NAME     the function the code is stored under\n"
+    "  --port PATH         the keypad's serial device (default: the first USB keypad port)\n"
+    "  --timeout SECONDS   how long to wait for the code (default 30)\n"
+    "Exit status 0 with the code stored; 1 when none arrived or it could not be stored; 2 for\n"
+    "bad arguments.\n";
+
+namespace {
 
 int Usage(const char* text) {
     std::fputs(text, stderr);

@@ -25,8 +25,7 @@
 
 namespace qzctl {
 
-namespace {
-
+namespace {} // namespace
 
 const char kSendUsage[] =
     "usage: qzctl send --port PATH [--listen MS] [--times N] [--force] ACTION-TEXT\n"
@@ -34,13 +33,17 @@ const char kSendUsage[] =
     "Sends the bytes an RS232 action sends (its record's data, end characters included) with its\n"
     "baud rate, data bits, parity and stop bits on the serial port PATH of this PC (a USB-serial\n"
     "adapter to the device), then prints what came back, as text and hex, with its time.\n"
-    "  --lib NAME --function NAME   the action the RS232 page makes of that library function\n"
+    "  --port PATH    the serial port of this PC that leads to the device\n"
+    "  --lib NAME     an RS232 library of the library folder, with --function:\n"
+    "  --function NAME  the action the RS232 page makes of that library function\n"
     "  --listen MS    how long to listen after the last send (default 1000, 0 to 600000)\n"
     "  --times N      send N times (1 to 99), the action's delay between (tenths of a second)\n"
     "  --force        send although PATH is the keypad's own port\n"
     "  --sysfs ROOT   find the keypad's port under ROOT instead of /sys\n"
     "Exit status 0 only when every byte went out; 1 when the port failed; 2 for a text that is\n"
     "no RS232 action, the keypad's port, or bad arguments. SIGINT ends it at once.\n";
+
+namespace {
 
 int Usage() {
     std::fputs(kSendUsage, stderr);

@@ -15,7 +15,7 @@
 
 namespace qzctl {
 
-namespace {
+namespace {} // namespace
 
 const char kSimUsage[] =
     "usage: qzctl sim [--log FILE] [--ir-code HEX] [--baud N] [fault options]\n"
@@ -31,14 +31,19 @@ const char kSimUsage[] =
     "  --delay MS           wait MS milliseconds before each reply\n"
     "  --noise TEXT         write the bytes of TEXT before each reply\n"
     "  --bad-checksum       send the learn reply with a wrong checksum\n"
-    "  --hang-up-after N    drop the line (as an unplugged cable) when frame N+1 arrives\n";
+    "  --hang-up-after N    drop the line (as an unplugged cable) when frame N+1 arrives\n"
+    "Exit status 0 when ended by a signal or a hang-up; 1 when the pseudo-terminal failed; 2 for\n"
+    "bad arguments.\n";
 
 const char kPortsUsage[] =
     "usage: qzctl ports [--sysfs ROOT]\n"
     "Lists the serial ports, one a line: device path, \"keypad\" for a "
     "keypad candidate (USB CDC-ACM) or \"-\", description.\n"
     "  --sysfs ROOT   take ports and drivers from ROOT instead of /sys (without\n"
-    "                 ROOT/class/tty: from the system's port list)\n";
+    "                 ROOT/class/tty: from the system's port list)\n"
+    "Exit status 0; 2 for bad arguments.\n";
+
+namespace {
 
 int Usage(const char* text) {
     std::fputs(text, stderr);
