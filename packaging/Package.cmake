@@ -34,6 +34,10 @@ foreach(icon qzctr application-x-qzctr-project application-x-qzctr-ir-library
             RENAME ${icon}.svg)
 endforeach()
 
+# What software centres list (AppStream).
+install(FILES ${QZ_PACKAGING_DIR}/metainfo/example.qzctr.qzctr.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
 # udev reads rules below /usr only, so this is meant for the package's prefix /usr.
 install(FILES ${QZ_PACKAGING_DIR}/udev/70-qzctr-keypad.rules DESTINATION lib/udev/rules.d)
 

@@ -252,4 +252,33 @@ TEST(FileTypes, MimeDatabaseAcceptsTheTypes) {
     EXPECT_TRUE(globs.contains("application/x-qzctr-rs232-library:*.rss"));
 }
 
+// The desktop's own checkers accept the entry and the AppStream file, where they are installed.
+TEST(FileTypes, DesktopCheckersAcceptTheFiles) {
+    const struct {
+        const char* tool;
+        QStringList args;
+    } checks[] = {
+        {"desktop-file-validate", {kData + "/qzctr.desktop"}},
+        {"appstreamcli",
+         {"validate", "--no-net",
+          QStringLiteral(QZ_SOURCE_DIR "/packaging/metainfo/example.qzctr.qzctr.metainfo.xml")}},
+    };
+    int ran = 0;
+    for (const auto& c : checks) {
+        const QString tool = QStandardPaths::findExecutable(c.tool);
+        if (tool.isEmpty()) {
+            continue;
+        }
+        QProcess p;
+        p.start(tool, c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << c.tool << ": " << p.readAllStandardOutput().toStdString()
+                                   << p.readAllStandardError().toStdString();
+        ++ran;
+    }
+    if (ran == 0) {
+        GTEST_SKIP() << "neither desktop-file-validate nor appstreamcli is installed";
+    }
+}
+
 } // namespace

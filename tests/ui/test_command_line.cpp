@@ -5,12 +5,19 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <ostream>
+
 namespace {
 
 struct Question {
     const char* args;
     const char* answer; // what the standard output begins with
 };
+
+// The arguments name the case (a test name without addresses in it).
+void PrintTo(const Question& q, std::ostream* os) {
+    *os << '"' << q.args << '"';
+}
 
 class EditorCommandLine : public ::testing::TestWithParam<Question> {};
 

@@ -22,41 +22,18 @@ ActionPagesPanel::ActionPagesPanel(QWidget* parent)
     m_tabs->setAccessibleName(QStringLiteral("Action pages"));
     m_tabs->setUsesScrollButtons(true);
 
-    auto* rs232 = new CPageView3Rs232;
-    auto* ir = new CPageView3Ir;
-    m_pages[kRs232Page] = rs232;
-    m_pages[kIrPage] = ir;
-    m_pages[kIoPage] = new CPageView3IO;
-    m_pages[kRelayPage] = new CPageView3Relay;
-    m_pages[kDelayPage] = new CPageView3Delay;
-    m_pages[kComparePage] = new CPageView3Cmp;
-    m_pages[kLedPage] = new CPageView3Ledp;
-    m_pages[kPagePage] = new CPageView3Page;
-    m_pages[kLoopPage] = new CPageView3Casd;
-    m_pages[kTogglePage] = new CPageView3Toggle;
     for (int i = 0; i < kActionPageCount; ++i) {
         const QString label = QString::fromLatin1(ActionPageLabel(i));
         m_list->addItem(label);
         // On a small screen a page scrolls rather than being cut off.
         auto* scroll = new QScrollArea;
-        scroll->setWidget(m_pages[i]);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        m_scrolls[i] = scroll;
         m_tabs->addTab(scroll, label);
-        // Before the text goes on: a step it causes finds the page showing what it stores.
-        for (auto built : {&ActionPage::addRequested, &ActionPage::editRequested}) {
-            connect(m_pages[i], built, this, [this](const QString& text) { m_shown = text; });
-        }
-        connect(m_pages[i], &ActionPage::addRequested, this, &ActionPagesPanel::addRequested);
-        connect(m_pages[i], &ActionPage::editRequested, this, &ActionPagesPanel::editRequested);
     }
-    connect(rs232, &CPageView3Rs232::editLibraryRequested, this,
-            &ActionPagesPanel::editRs232LibraryRequested);
-    connect(ir, &CPageView3Ir::editLibraryRequested, this,
-            &ActionPagesPanel::editIrLibraryRequested);
-    // "Make compare action" on the RS232 page fills the Compare page, ready to "Add".
-    connect(rs232->sendNowPanel(), &SendNowPanel::compareActionMade, this,
-            [this](const QString& text) { showAction(text); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { page(index); });
+    page(m_tabs->currentIndex());
     // The list is only as wide as its longest entry needs.
     m_list->setSpacing(1);
     m_list->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -80,6 +57,72 @@ ActionPagesPanel::ActionPagesPanel(QWidget* parent)
     layout->addWidget(m_tabs, 1);
 }
 
+ActionPage* ActionPagesPanel::build(int index) const {
+    auto* self = const_cast<ActionPagesPanel*>(this);
+    ActionPage* page = nullptr;
+    switch (index) {
+    case kRs232Page: {
+        auto* rs232 = new CPageView3Rs232;
+        connect(rs232, &CPageView3Rs232::editLibraryRequested, self,
+                &ActionPagesPanel::editRs232LibraryRequested);
+        // "Make compare action" on the RS232 page fills the Compare page, ready to "Add".
+        connect(rs232->sendNowPanel(), &SendNowPanel::compareActionMade, self,
+                [self](const QString& text) { self->showAction(text); });
+        page = rs232;
+        break;
+    }
+    case kIrPage: {
+        auto* ir = new CPageView3Ir;
+        connect(ir, &CPageView3Ir::editLibraryRequested, self,
+                &ActionPagesPanel::editIrLibraryRequested);
+        page = ir;
+        break;
+    }
+    case kIoPage:
+        page = new CPageView3IO;
+        break;
+    case kRelayPage:
+        page = new CPageView3Relay;
+        break;
+    case kDelayPage:
+        page = new CPageView3Delay;
+        break;
+    case kComparePage:
+        page = new CPageView3Cmp;
+        break;
+    case kLedPage:
+        page = new CPageView3Ledp;
+        break;
+    case kPagePage:
+        page = new CPageView3Page;
+        break;
+    case kLoopPage:
+        page = new CPageView3Casd;
+        break;
+    default:
+        page = new CPageView3Toggle;
+        break;
+    }
+    // Before the text goes on: a step it causes finds the page showing what it stores.
+    for (auto built : {&ActionPage::addRequested, &ActionPage::editRequested}) {
+        connect(page, built, self, [self](const QString& text) { self->m_shown = text; });
+    }
+    connect(page, &ActionPage::addRequested, self, &ActionPagesPanel::addRequested);
+    connect(page, &ActionPage::editRequested, self, &ActionPagesPanel::editRequested);
+    if (m_device) {
+        page->setDevice(m_device->first, m_device->second);
+    }
+    if (m_messages) {
+        page->setMessages(m_messages);
+    }
+    if (m_eventListProbe) {
+        page->setEventListProbe(m_eventListProbe);
+    }
+    m_pages[index] = page;
+    m_scrolls[index]->setWidget(page);
+    return page;
+}
+
 bool ActionPagesPanel::showAction(const QString& text) {
     m_shown = text;
     const int index = ActionPageOfText(PageBytes(text));
@@ -87,7 +130,7 @@ bool ActionPagesPanel::showAction(const QString& text) {
         return false;
     }
     setCurrentIndex(index);
-    return m_pages[index]->ShowAction(text);
+    return page(index)->ShowAction(text);
 }
 
 void ActionPagesPanel::follow(const EditorDocument* document) {
@@ -117,33 +160,37 @@ void ActionPagesPanel::showStoredAction() {
 }
 
 void ActionPagesPanel::setDevice(int model, int portMode) {
-    for (ActionPage* p : m_pages) {
-        p->setDevice(model, portMode);
-    }
+    m_device = std::make_pair(model, portMode);
+    forBuilt([&](ActionPage* p) { p->setDevice(model, portMode); });
 }
 
 void ActionPagesPanel::setMessages(IMessages* messages) {
-    for (ActionPage* p : m_pages) {
-        p->setMessages(messages);
-    }
+    m_messages = messages;
+    forBuilt([&](ActionPage* p) { p->setMessages(messages); });
 }
 
 void ActionPagesPanel::setEventListProbe(const std::function<bool()>& probe) {
-    for (ActionPage* p : m_pages) {
-        p->setEventListProbe(probe);
-    }
+    m_eventListProbe = probe;
+    forBuilt([&](ActionPage* p) { p->setEventListProbe(probe); });
 }
 
 ActionPage* ActionPagesPanel::page(int index) const {
-    return index >= 0 && index < kActionPageCount ? m_pages[index] : nullptr;
+    if (index < 0 || index >= kActionPageCount) {
+        return nullptr;
+    }
+    return m_pages[index] ? m_pages[index] : build(index);
+}
+
+bool ActionPagesPanel::isBuilt(int index) const {
+    return index >= 0 && index < kActionPageCount && m_pages[index];
 }
 
 CPageView3Rs232* ActionPagesPanel::rs232Page() const {
-    return static_cast<CPageView3Rs232*>(m_pages[kRs232Page]);
+    return static_cast<CPageView3Rs232*>(page(kRs232Page));
 }
 
 CPageView3Ir* ActionPagesPanel::irPage() const {
-    return static_cast<CPageView3Ir*>(m_pages[kIrPage]);
+    return static_cast<CPageView3Ir*>(page(kIrPage));
 }
 
 int ActionPagesPanel::currentIndex() const {
@@ -156,8 +203,13 @@ void ActionPagesPanel::setCurrentIndex(int index) {
 }
 
 void ActionPagesPanel::reloadLibraries() {
-    rs232Page()->reloadLibraries();
-    irPage()->reloadLibraries();
+    // A page not built yet reads them when it is.
+    if (isBuilt(kRs232Page)) {
+        rs232Page()->reloadLibraries();
+    }
+    if (isBuilt(kIrPage)) {
+        irPage()->reloadLibraries();
+    }
 }
 
 } // namespace qz

@@ -6,6 +6,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
+
+class QScrollArea;
 
 namespace qz {
 
@@ -48,9 +52,12 @@ class ActionPagesPanel : public QWidget {
     // the selected action is what the page was filled from or built.
     void follow(const EditorDocument* document);
 
+    // A page is built when it is first shown or asked for: the window shows without the nine
+    // that are not in front.
     ActionPage* page(int index) const;
     CPageView3Rs232* rs232Page() const;
     CPageView3Ir* irPage() const;
+    bool isBuilt(int index) const;
     int currentIndex() const;
     void setCurrentIndex(int index);
     CKvqListBox* typeList() const { return m_list; }
@@ -68,10 +75,24 @@ class ActionPagesPanel : public QWidget {
 
   private:
     void showStoredAction();
+    ActionPage* build(int index) const;
+    // The pages built so far.
+    template <class F> void forBuilt(F f) const {
+        for (ActionPage* p : m_pages) {
+            if (p) {
+                f(p);
+            }
+        }
+    }
 
     CKvqListBox* m_list;
     CKvqTabCtrl* m_tabs;
-    ActionPage* m_pages[10] = {};
+    QScrollArea* m_scrolls[10] = {};
+    mutable ActionPage* m_pages[10] = {};
+    // What every page follows, for the pages built later.
+    std::optional<std::pair<int, int>> m_device;
+    IMessages* m_messages = nullptr;
+    std::function<bool()> m_eventListProbe;
     const EditorDocument* m_document = nullptr;
     QString m_shown; // the action text the pages were last filled from, or last built
 };

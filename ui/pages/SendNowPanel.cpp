@@ -80,7 +80,7 @@ SendNowPanel::SendNowPanel(bool offerCompare, QWidget* parent)
     m_portBox->lineEdit()->setAccessibleName(m_portBox->accessibleName());
     m_portBox->setToolTip(QStringLiteral("A serial port of this PC, to the device (not the "
                                          "keypad's port)"));
-    m_portBox->setDiscovery(PortDiscovery());
+    // The ports are listed when the box opens (showPopup), not while the page is built.
     m_portBox->setEditText(Settings().value(QLatin1String(kPortKey)).toString());
     m_listen->setObjectName(QStringLiteral("sendListen"));
     m_listen->setAccessibleName(QStringLiteral("Listen:"));
