@@ -23,9 +23,17 @@ class LibraryCommands : public QObject {
 
     void openIrEditor();
     void openRs232Editor();
+    // A library file given to the program (opened from the desktop): its editor on it, when it
+    // lies in the library folder; false, with a message, when it does not.
+    bool openLibraryFile(const QString& path);
+    // Whether the file is an IR or RS232 library (by its extension).
+    static bool IsLibraryFile(const QString& path);
     void updateFromLibraries();
 
   private:
+    void openIrEditorOn(const QString& lib, const QString& function);
+    void openRs232EditorOn(const QString& lib, const QString& function);
+
     EditorDocument& m_document;
     KeypadSession& m_session;
     ActionPagesPanel& m_pages;

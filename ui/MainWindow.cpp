@@ -78,6 +78,10 @@ bool MainWindow::newProject() {
 bool MainWindow::openProject(const QString& path) {
     return m_files->openProject(path);
 }
+bool MainWindow::openFile(const QString& path) {
+    return LibraryCommands::IsLibraryFile(path) ? m_libraries->openLibraryFile(path)
+                                                : openProject(path);
+}
 bool MainWindow::saveProject() {
     return m_files->saveProject();
 }

@@ -41,6 +41,8 @@ class MainWindow : public QMainWindow {
     // File commands. Open and New ask first when something is unsaved, and never lose work.
     bool newProject();
     bool openProject(const QString& path);
+    // A file given to the program: a project, or an IR or RS232 library (its editor).
+    bool openFile(const QString& path);
     bool saveProject();
     bool saveProjectAs();
     // "USB".

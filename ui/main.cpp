@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
         session.startWatching();
         qz::RegisterFileTypes(); // per user, when the program is not installed system-wide
         if (!positional.isEmpty()) {
-            window.openProject(positional.constFirst());
+            window.openFile(positional.constFirst());
         }
         if (connect) {
             window.connectKeypad();
