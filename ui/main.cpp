@@ -25,7 +25,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qzctr"));
     QApplication::setApplicationVersion(QStringLiteral(QZCTR_VERSION));
-    QApplication::setWindowIcon(qz::ProgramIcon());
 
     QCommandLineParser parser;
     const qz::EditorOptions options;
@@ -86,6 +85,8 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &window, [&window, &session, positional, connect] {
         session.watcher().watchKernelEvents(); // polls where the kernel's events cannot be had
         session.startWatching();
+        // The dialogs' icon; the window has its own.
+        QApplication::setWindowIcon(qz::ProgramIcon());
         qz::RegisterFileTypes(); // per user, when the program is not installed system-wide
         if (!positional.isEmpty()) {
             window.openFile(positional.constFirst());

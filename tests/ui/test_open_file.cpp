@@ -3,8 +3,10 @@
 // find another file, and the user is told where libraries live.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include "../link/LinkTestSupport.h"
 #include "UiTestSupport.h"
@@ -81,6 +83,15 @@ TEST_F(OpenFile, AProjectOpensAsAProject) {
     EXPECT_TRUE(window.openFile(project));
     EXPECT_EQ(document.configuration().keys[3].keyName, "Lights");
     EXPECT_TRUE(messages.dialogs.isEmpty());
+}
+
+// The list buttons' icons come from the icon theme once the window is up: they do come.
+TEST_F(OpenFile, TheListButtonsGetTheirIconsOnceTheWindowIsUp) {
+    window.show();
+    QApplication::processEvents();
+    for (const char* name : {"deleteEvent", "purgeEvents", "deleteAction", "moveUp", "moveDown"}) {
+        EXPECT_FALSE(test::Find<QToolButton>(window, name)->icon().isNull()) << name;
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -30,7 +31,9 @@ QToolButton* ListButton(const QString& text, const QString& tip, const char* nam
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     if (icon != QStyle::SP_CustomBase) {
-        b->setIcon(parent->style()->standardIcon(icon));
+        // The style's icons come from the desktop's icon theme, whose first look-up reads many
+        // folders: fetched once the window is on screen (the button keeps its size meanwhile).
+        QTimer::singleShot(0, b, [b, icon] { b->setIcon(b->style()->standardIcon(icon)); });
         b->setToolTip(tip);
         b->setAccessibleName(tip);
     } else {
