@@ -14,6 +14,15 @@ namespace qz {
 
 namespace {
 
+// A desktop-entry string value: \ doubled, control characters escaped.
+QString StringValue(QString value) {
+    value.replace('\\', QStringLiteral("\\\\"));
+    value.replace('\n', QStringLiteral("\\n"));
+    value.replace('\t', QStringLiteral("\\t"));
+    value.replace('\r', QStringLiteral("\\r"));
+    return value;
+}
+
 // A path as one argument of an Exec key: in double quotes with ", `, $ and \ escaped; then the
 // escapes of a desktop-entry string value (\ doubled, control characters) and of field codes
 // (% doubled).
@@ -25,10 +34,7 @@ QString ExecArgument(const QString& path) {
         }
         quoted += c;
     }
-    quoted.replace('\\', QStringLiteral("\\\\"));
-    quoted.replace('\n', QStringLiteral("\\n"));
-    quoted.replace('\t', QStringLiteral("\\t"));
-    quoted.replace('\r', QStringLiteral("\\r"));
+    quoted = StringValue(quoted);
     quoted.replace('%', QStringLiteral("%%"));
     return '"' + quoted + '"';
 }
@@ -112,7 +118,7 @@ QByteArray DesktopEntryFor(const QString& programPath) {
             entry += "Exec=" + ExecArgument(programPath).toUtf8() + " %f";
         } else if (line.startsWith("TryExec=")) {
             // The absolute path: the desktop hides the entry once that program is gone.
-            entry += "TryExec=" + programPath.toUtf8();
+            entry += "TryExec=" + StringValue(programPath).toUtf8();
         } else {
             entry += line;
         }

@@ -32,7 +32,9 @@ TEST_P(DesktopEntry, StartsTheGivenProgramWithTheFile) {
     ASSERT_TRUE(installed.contains("\nTryExec=qzctr\n"));
     QByteArray expected = installed;
     expected.replace("\nExec=qzctr %f\n", QByteArray("\nExec=") + GetParam().exec + " %f\n");
-    expected.replace("\nTryExec=qzctr\n", QByteArray("\nTryExec=") + GetParam().path + "\n");
+    // TryExec is a plain string value: only its backslashes are escaped.
+    expected.replace("\nTryExec=qzctr\n",
+                     "\nTryExec=" + QByteArray(GetParam().path).replace("\\", "\\\\") + "\n");
     expected += "X-Qzctr-Registered=user\n";
     const QByteArray entry = qz::DesktopEntryFor(QString::fromUtf8(GetParam().path));
     EXPECT_EQ(entry.toStdString(), expected.toStdString());
