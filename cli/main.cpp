@@ -11,7 +11,7 @@ namespace {
 struct Command {
     const char* name;
     int (*run)(int, char**);
-    const char* help;  // its line in the list of commands
+    const char* help; // its line in the list of commands
     // Its whole help: `qzctl help NAME`, `qzctl NAME --help`. Without one, the command is asked
     // itself ("NAME --help").
     const char* usage;
