@@ -1,6 +1,8 @@
 #pragma once
 // Small projects built in code, and trace lines in one short text each so that a table of
 // expected lines reads like the trace.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -93,6 +95,43 @@ inline std::vector<std::string> Show(const std::vector<qz::rt::TraceLine>& lines
         out.push_back(Show(l));
     }
     return out;
+}
+
+} // namespace rtest
+
+namespace rtest {
+
+// One row of a table: a site built in code, a scenario, the assumptions changed from their
+// defaults, and the expected trace.
+struct Row {
+    const char* name;
+    std::vector<qz::Configuration> site;
+    std::vector<qz::rt::Step> steps;
+    std::vector<std::string> expected;
+    std::vector<std::pair<const char*, const char*>> assume = {};
+    qz::rt::TimeMs untilMs = 10000;
+    std::vector<qz::rt::Peer> peers = {};
+};
+
+inline std::vector<std::string> RunRow(const Row& row) {
+    qz::rt::Assumptions as;
+    for (const auto& [id, choice] : row.assume) {
+        const std::string fault = qz::rt::ApplyAssumption(as, id, choice);
+        EXPECT_EQ(fault, "") << row.name;
+    }
+    qz::rt::Scenario sc;
+    sc.untilMs = row.untilMs;
+    sc.steps = row.steps;
+    sc.peers = row.peers;
+    return Show(qz::rt::Run(row.site, sc, as));
+}
+
+// The trace without its power-on line, which every row starts with.
+inline std::vector<std::string> AfterPowerOn(std::vector<std::string> lines) {
+    if (!lines.empty() && lines.front().rfind("0 state power on", 0) == 0) {
+        lines.erase(lines.begin());
+    }
+    return lines;
 }
 
 } // namespace rtest
