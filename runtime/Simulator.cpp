@@ -188,6 +188,7 @@ class Site {
     void Finish(int runner);
     void Stop(int runner, const std::string& why, Assume assume);
     bool ContinuousGoesOn(const Runner& r) const;
+    void WakeStoppedSender(int runner);
     void Send(int runner);
     void CompareDone(int runner, bool matched);
     bool Matches(const Runner& r, const ProgramAction& a) const;
@@ -649,6 +650,11 @@ void Site::KeyUp(int site, int key) {
     }
     k.held[key] = false;
     ++k.serial[key]; // ends its long press and repeats
+    for (int r : k.active) {
+        if (m_runners[static_cast<size_t>(r)].originKey == key) {
+            WakeStoppedSender(r);
+        }
+    }
     const Program& p = k.program;
     Pending ev;
     ev.key = key;
@@ -833,6 +839,7 @@ void Site::Arrive(int site, Pending ev) {
     if (as.continuous == Assumptions::Continuous::UntilNextEvent) {
         for (int r : k.active) {
             m_runners[static_cast<size_t>(r)].stopContinuous = true;
+            WakeStoppedSender(r);
         }
     }
     const bool statefulSource = ev.source == Source::Page || ev.source == Source::Toggle;
@@ -921,14 +928,23 @@ void Site::Stop(int runner, const std::string& why, Assume assume) {
         const ProgramAction& a = e.actions[r.next];
         const int last = e.actions.back().row;
         ActionLine(Kind::Skip, r, a,
-                   (a.row == last
-                        ? "row " + std::to_string(a.row)
-                        : "rows " + std::to_string(a.row) + " to " + std::to_string(last)) +
-                       " do not run: " + why,
+                   (a.row == last ? "row " + std::to_string(a.row) + " does not run: "
+                                  : "rows " + std::to_string(a.row) + " to " +
+                                        std::to_string(last) + " do not run: ") +
+                       why,
                    std::move(assume));
     }
     r.next = e.actions.size();
     Finish(runner);
+}
+
+// A continuous send waiting for its next string stops at once when its end comes: the list goes
+// on now, not at the time the next string was due.
+void Site::WakeStoppedSender(int runner) {
+    Runner& r = m_runners[static_cast<size_t>(runner)];
+    if (r.alive && r.phase == Phase::BeforeSend && r.sendsTotal < 0 && !ContinuousGoesOn(r)) {
+        Push(now, Type::Resume, r.site, runner, ++r.token);
+    }
 }
 
 bool Site::ContinuousGoesOn(const Runner& r) const {
@@ -1055,8 +1071,8 @@ void Site::CompareDone(int runner, bool matched) {
         Advance(runner);
         return;
     }
-    const std::string why =
-        "no match on port " + std::to_string(a.port) + " within " + Plural(as.compareWaitMs, "ms");
+    const std::string why = "no match on port " + std::to_string(a.port) + " within " +
+                            std::to_string(as.compareWaitMs) + " ms";
     if (as.compareMiss == Assumptions::CompareMiss::SkipSelf) {
         ActionLine(Kind::Skip, r, a, "row " + std::to_string(a.row) + " is skipped: " + why, {"A7"})
             .port = a.port;
