@@ -924,8 +924,10 @@ void Site::Stop(int runner, const std::string& why, Assume assume) {
     Runner& r = m_runners[static_cast<size_t>(runner)];
     const ProgramEvent& e =
         m_keypads[static_cast<size_t>(r.site)].program.events[static_cast<size_t>(r.event)];
-    if (r.next < e.actions.size()) {
-        const ProgramAction& a = e.actions[r.next];
+    // An action under way (a wait, a send, a compare) is cut short; the rows after it never run.
+    const size_t first = r.next + (r.phase != Phase::None ? 1 : 0);
+    if (first < e.actions.size()) {
+        const ProgramAction& a = e.actions[first];
         const int last = e.actions.back().row;
         ActionLine(Kind::Skip, r, a,
                    (a.row == last ? "row " + std::to_string(a.row) + " does not run: "
