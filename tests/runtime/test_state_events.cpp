@@ -54,6 +54,25 @@ qz::Configuration Inputs(int model) {
     return c;
 }
 
+// Pages() whose key 1 waits a second before it selects number 2.
+qz::Configuration SlowPages() {
+    qz::Configuration c = Pages();
+    qz::DelayAction wait;
+    wait.second = 1;
+    c.keys[0].slots[qz::kSlotPress].insert(c.keys[0].slots[qz::kSlotPress].begin(),
+                                           wait.ToActionText());
+    return c;
+}
+
+// Model 2: key 1 drives I/O line 1 low, which its IOL event watches.
+qz::Configuration OwnOutput() {
+    qz::Configuration c = Inputs(2);
+    qz::IoAction low;
+    low.io = 1;
+    Add(c, 1, qz::kFamilyKey, 0, 0, {low.ToActionText()});
+    return c;
+}
+
 qz::Configuration Timed() {
     qz::Configuration c = Keypad();
     Add(c, 35, qz::kFamilyTime, 0, 1, {Uart("T", 1, 0)});
@@ -108,6 +127,39 @@ TEST(StateEvents, EachSourceRunsItsSlot) {
           "40 state 5/-1/0 toggle key 5: next step 1 {A11}",
           "40 event 5/20/0 Toggle (step 2 of 2) {A11,A13}",
           "40 action 5/20/1 UART p1 [32] sends 1 byte on port 1 at 9600 8N1"}},
+        {"a page event queued behind a list reads its page when its list starts",
+         {SlowPages()},
+         {Do(0, Step::Do::PowerOn), Do(10, Step::Do::Press, 1), Do(20, Step::Do::Press, 4)},
+         {"10 event 1/0/0 Press", "10 action 1/0/1 DELY waits 0:00:01",
+          "20 note 4/-1/0 the event of key 4 waits: another list runs {A1}",
+          "1010 action 1/0/2 ENPG page class 1: number 2",
+          "1010 state 1/0/2 ENPG page class 1: number 2",
+          "1010 event 4/4/0 Page (class 1, number 2) {A1,A10,A13}",
+          "1010 action 4/4/1 UART p1 [42] sends 1 byte on port 1 at 9600 8N1"}},
+        {"... or at key down",
+         {SlowPages()},
+         {Do(0, Step::Do::PowerOn), Do(10, Step::Do::Press, 1), Do(20, Step::Do::Press, 4)},
+         {"10 event 1/0/0 Press", "10 action 1/0/1 DELY waits 0:00:01",
+          "20 note 4/-1/0 Page (class 1, number 1) waits: another list runs {A1}",
+          "1010 action 1/0/2 ENPG page class 1: number 2",
+          "1010 state 1/0/2 ENPG page class 1: number 2",
+          "1010 event 4/3/0 Page (class 1, number 1) {A1,A10,A13}",
+          "1010 action 4/3/1 UART p1 [41] sends 1 byte on port 1 at 9600 8N1"},
+         {{"A13", "key-down"}}},
+        {"the keypad's own output does not trigger its I/O event",
+         {OwnOutput()},
+         {Do(0, Step::Do::PowerOn), Do(10, Step::Do::Press, 1)},
+         {"10 event 1/0/0 Press", "10 action 1/0/1 GPIO p1 I/O line 1 as output 0",
+          "10 state 1/0/1 GPIO p1 I/O line 1 as output 0"}},
+        {"... unless own outputs trigger",
+         {OwnOutput()},
+         {Do(0, Step::Do::PowerOn), Do(10, Step::Do::Press, 1)},
+         {"10 event 1/0/0 Press", "10 action 1/0/1 GPIO p1 I/O line 1 as output 0",
+          "10 state 1/0/1 GPIO p1 I/O line 1 as output 0",
+          "10 note IOL (line 1 falls) waits: another list runs {A1}",
+          "10 event 33/23/0 IOL (line 1 falls) {A1,A17}",
+          "10 action 33/23/1 UART p1 [4c4f] sends 2 bytes on port 1 at 9600 8N1"},
+         {{"A17", "own"}}},
         {"toggle key, advance then run",
          {Toggles()},
          {Do(0, Step::Do::PowerOn), Do(10, Step::Do::Press, 5)},
