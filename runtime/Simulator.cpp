@@ -21,7 +21,10 @@ using Assume = std::vector<std::string>;
 
 // A runaway site (two keypads looping to each other, a continuous send) stops here rather than
 // filling the memory; the trace says so.
-constexpr size_t kTraceLimit = 2'000'000;
+constexpr size_t kTraceLimit = 1'000'000;
+// Happenings at one instant beyond which the clock would never move on again (lists of two
+// keypads' I/O lines driving each other, say).
+constexpr int kInstantLimit = 100'000;
 // What a port keeps of what it received.
 constexpr size_t kReceiveKeep = 4096;
 
@@ -148,7 +151,18 @@ class Site {
         std::array<std::string, 3> sentTail;
         std::vector<Peer> peers;
     };
-    enum class Type { Step, Resume, CompareTimeout, Long, Repeat, Timer, Loop, Arrive, StartNext };
+    enum class Type {
+        Step,
+        Resume,
+        CompareTimeout,
+        Long,
+        Repeat,
+        Timer,
+        Loop,
+        Arrive,
+        StartNext,
+        OwnLine
+    };
     struct Happening {
         TimeMs t = 0;
         std::uint64_t seq = 0;
@@ -179,6 +193,7 @@ class Site {
     void InputLevel(int site, int line, int level);
     void Receive(int site, int port, const std::string& bytes);
     void LineChanged(int site, int line, int before, Assume assume);
+    void LineEvent(int site, int line, int level, Assume assume);
     int LevelOf(int site, int line) const;
 
     void Arrive(int site, Pending ev);
@@ -259,10 +274,17 @@ bool Site::StepOnce() {
     }
     const TimeMs t = m_queue.top().t;
     now = t;
+    int handled = 0;
     while (!m_stopped && !m_queue.empty() && m_queue.top().t == t) {
         Happening h = m_queue.top();
         m_queue.pop();
         Handle(h);
+        if (++handled > kInstantLimit && !m_stopped) {
+            m_stopped = true;
+            Line(Kind::Note, -1,
+                 "the run stops: more than " + std::to_string(kInstantLimit) +
+                     " happenings at one instant, the clock would not move on");
+        }
         if (trace.size() >= kTraceLimit && !m_stopped) {
             m_stopped = true;
             TraceLine line;
@@ -468,6 +490,11 @@ void Site::Handle(Happening& h) {
     }
     case Type::Arrive:
         Receive(h.site, h.a, h.bytes);
+        break;
+    case Type::OwnLine:
+        if (states[static_cast<size_t>(h.site)].powered) {
+            LineEvent(h.site, h.a, static_cast<int>(h.b), {"A17"});
+        }
         break;
     case Type::StartNext: {
         Keypad& k = m_keypads[static_cast<size_t>(h.site)];
@@ -709,9 +736,12 @@ void Site::InputLevel(int site, int line, int level) {
 
 void Site::LineChanged(int site, int line, int before, Assume assume) {
     const int after = LevelOf(site, line);
-    if (after == before) {
-        return;
+    if (after != before) {
+        LineEvent(site, line, after, std::move(assume));
     }
+}
+
+void Site::LineEvent(int site, int line, int after, Assume assume) {
     const Program& p = m_keypads[static_cast<size_t>(site)].program;
     if (!HasIoInputs(p.model)) {
         Line(Kind::Note, site,
@@ -1166,8 +1196,11 @@ void Site::RunAction(int runner, bool& wait) {
             st.io[line] = io;
             ActionLine(Kind::State, r, a, text).port = a.port;
         }
-        if (as.ownOutputsTrigger) {
-            LineChanged(site, line, before, {"A17"});
+        // Delivered as a happening of this instant, after the list has gone on: a list whose
+        // output triggers itself again moves through the queue, never deeper into the stack.
+        const int after = LevelOf(site, line);
+        if (as.ownOutputsTrigger && after != before) {
+            Push(now, Type::OwnLine, site, line, static_cast<unsigned>(after));
         }
         return;
     }

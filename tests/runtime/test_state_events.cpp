@@ -156,8 +156,7 @@ TEST(StateEvents, EachSourceRunsItsSlot) {
          {Do(0, Step::Do::PowerOn), Do(10, Step::Do::Press, 1)},
          {"10 event 1/0/0 Press", "10 action 1/0/1 GPIO p1 I/O line 1 as output 0",
           "10 state 1/0/1 GPIO p1 I/O line 1 as output 0",
-          "10 note IOL (line 1 falls) waits: another list runs {A1}",
-          "10 event 33/23/0 IOL (line 1 falls) {A1,A17}",
+          "10 event 33/23/0 IOL (line 1 falls) {A17}",
           "10 action 33/23/1 UART p1 [4c4f] sends 2 bytes on port 1 at 9600 8N1"},
          {{"A17", "own"}}},
         {"toggle key, advance then run",
@@ -235,6 +234,34 @@ TEST(StateEvents, EachSourceRunsItsSlot) {
         }
         EXPECT_EQ(lines, row.expected) << row.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Line 1 falling drives it high, rising drives it low: with own outputs triggering, the clock
+// would never leave this instant. The run stops with a note instead of hanging.
+TEST(StateEvents, ARunawayInstantStopsTheRun) {
+    qz::Configuration c = rtest::Keypad(1, 2);
+    qz::IoAction high;
+    high.io = 1;
+    high.output = 1;
+    qz::IoAction low;
+    low.io = 1;
+    rtest::Add(c, 33, qz::kFamilyIoLow, 0, 0, {high.ToActionText()});
+    rtest::Add(c, 34, qz::kFamilyIoHigh, 0, 0, {low.ToActionText()});
+    rtest::Add(c, 1, qz::kFamilyKey, 0, 0, {low.ToActionText()});
+    qz::rt::Assumptions as;
+    ASSERT_EQ(qz::rt::ApplyAssumption(as, "A17", "own"), "");
+    qz::rt::Scenario sc;
+    sc.steps = {rtest::Do(0, qz::rt::Step::Do::PowerOn), rtest::Do(5, qz::rt::Step::Do::Press, 1),
+                rtest::Do(6, qz::rt::Step::Do::Release, 1)};
+    const auto trace = qz::rt::Run({c}, sc, as);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(rtest::Show(trace.back()),
+              "5 note the run stops: more than 100000 happenings at one instant, the clock would "
+              "not move on");
 }
 
 } // namespace
