@@ -924,6 +924,17 @@ void Site::Start(int site, Pending ev) {
     TraceLine& line = Line(Kind::Event, site, ev.text, ev.assume);
     line.key = e.key + 1;
     line.slot = e.slot;
+    if (!e.missingRows.empty()) {
+        std::string rows;
+        for (int row : e.missingRows) {
+            rows += (rows.empty() ? "" : ", ") + std::to_string(row);
+        }
+        TraceLine& note = Line(Kind::Note, site,
+                               std::string(e.missingRows.size() == 1 ? "row " : "rows ") + rows +
+                                   " never reached the keypad: not in the event's frame");
+        note.key = e.key + 1;
+        note.slot = e.slot;
+    }
     Runner r;
     r.site = site;
     r.event = ev.event;
