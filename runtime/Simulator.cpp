@@ -478,6 +478,13 @@ void Site::Handle(Happening& h) {
                 Line(Kind::Note, s, "loop arrives while the keypad is off", assume);
                 continue;
             }
+            if (k.program.model == 2) {
+                // The upload sends model 2 no ID frame: the project's ID is all the model has.
+                Line(Kind::Note, s,
+                     "this model is sent no ID: whether it takes a loop to ID " +
+                         std::to_string(id) + " is not known",
+                     assume);
+            }
             Pending ev;
             ev.source = Source::Virtual;
             ev.key = key - 1;

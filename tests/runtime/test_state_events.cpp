@@ -214,6 +214,19 @@ TEST(StateEvents, EachSourceRunsItsSlot) {
           "120 note loop to key 20 of ID 1, the keypad's own ID: nothing runs {A8,A9}",
           "120 note loop to ID 7: no keypad of the site has it; nothing runs {A8,A9}",
           "120 note loop from ID 1: key 21 has no Virtual event; nothing runs {A8,A9}"}},
+        {"a loop to model 2, which is sent no ID",
+         {Sender(1, {LoopTo(2, 20)}),
+          [] {
+              qz::Configuration c = Keypad(2, 2);
+              Add(c, 20, qz::kFamilyVirtual, 0, 0, {Uart("V", 1, 0)});
+              return c;
+          }()},
+         {Do(0, Step::Do::PowerOn), Do(100, Step::Do::Press, 1, 1)},
+         {"0 state power on: LEDs off, relays off, I/O lines inputs, pages at 1 {A10,A15}",
+          "100 event 1/0/0 Press", "100 action 1/0/1 CASD passes key 20 to ID 2 {A8}",
+          "120 note this model is sent no ID: whether it takes a loop to ID 2 is not known {A8,A9}",
+          "120 event 20/36/0 Virtual (loop from ID 1) {A8,A9}",
+          "120 action 20/36/1 UART p1 [56] sends 1 byte on port 1 at 9600 8N1"}},
         {"two keypads with one ID both receive",
          {Sender(1, {LoopTo(2, 20)}), Receiver(2), Receiver(2)},
          {Do(0, Step::Do::PowerOn), Do(100, Step::Do::Press, 1, 1)},
