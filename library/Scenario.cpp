@@ -403,20 +403,20 @@ bool ReadScenario(const QByteArray& json, const std::vector<int>& siteIds, rt::S
     return false;
 }
 
-bool LoadScenario(const QString& path, const std::vector<int>& siteIds, rt::Scenario& scenario,
-                  QString* error) {
+ScenarioLoad LoadScenario(const QString& path, const std::vector<int>& siteIds,
+                          rt::Scenario& scenario, QString* error) {
     QByteArray json;
     if (!io::ReadWholeFile(path, kMaxScenarioFileSize, json, error)) {
-        return false;
+        return ScenarioLoad::Unreadable;
     }
     QString why;
     if (!ReadScenario(json, siteIds, scenario, &why)) {
         if (error) {
             *error = path + ": " + why;
         }
-        return false;
+        return ScenarioLoad::Refused;
     }
-    return true;
+    return ScenarioLoad::Loaded;
 }
 
 } // namespace qz

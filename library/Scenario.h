@@ -32,8 +32,10 @@ constexpr rt::TimeMs kMaxScenarioMs = 7LL * 24 * 60 * 60 * 1000;
 bool ReadScenario(const QByteArray& json, const std::vector<int>& siteIds, rt::Scenario& scenario,
                   QString* error);
 
-// The file at `path` through ReadScenario; a message starts with the path.
-bool LoadScenario(const QString& path, const std::vector<int>& siteIds, rt::Scenario& scenario,
-                  QString* error);
+// The file at `path` through ReadScenario; a message starts with the path. Unreadable: the file
+// cannot be read (missing, a folder, too large); Refused: ReadScenario refused what it holds.
+enum class ScenarioLoad { Loaded, Unreadable, Refused };
+ScenarioLoad LoadScenario(const QString& path, const std::vector<int>& siteIds,
+                          rt::Scenario& scenario, QString* error);
 
 } // namespace qz

@@ -174,13 +174,13 @@ TEST(Scenario, FileMessagesStartWithThePath) {
     const QString path = dir.filePath("run.json");
     Scenario s;
     QString error;
-    EXPECT_FALSE(qz::LoadScenario(path, {7}, s, &error));
+    EXPECT_EQ(qz::LoadScenario(path, {7}, s, &error), qz::ScenarioLoad::Unreadable);
     EXPECT_TRUE(error.startsWith(path + ": cannot open")) << error.toStdString();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(R"({"steps": [{"at_ms": 0, "do": "press", "key": 40}]})");
     f.close();
-    EXPECT_FALSE(qz::LoadScenario(path, {7}, s, &error));
+    EXPECT_EQ(qz::LoadScenario(path, {7}, s, &error), qz::ScenarioLoad::Refused);
     EXPECT_EQ(error, path + ": steps[0].key: 40 is not a key (1..36)");
 }
 
