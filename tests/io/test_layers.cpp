@@ -1,8 +1,8 @@
-// The layers, lowest first: model < io < store, library < link < ui, cli. Store and library stand
-// side by side, as do ui and cli on top. A file may include headers of its own layer and of the
-// layers below it, never of one above or beside it; model stays free of Qt, and only ui includes a
-// Widgets header. This reads every #include line of every .h and .cpp in the layer folders of the
-// source tree.
+// The layers, lowest first: model < io, runtime < store, library < link < ui, cli. Io and runtime
+// stand side by side, as do store and library, and ui and cli on top. A file may include headers
+// of its own layer and of the layers below it, never of one above or beside it; model and runtime
+// stay free of Qt, and only ui includes a Widgets header. This reads every #include line of every
+// .h and .cpp in the layer folders of the source tree.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -18,8 +18,8 @@ namespace {
 const QString kSourceRoot = QStringLiteral(QZ_SOURCE_DIR);
 
 const QMap<QString, int>& Ranks() {
-    static const QMap<QString, int> ranks{{"model", 0}, {"io", 1}, {"store", 2}, {"library", 2},
-                                          {"link", 3},  {"ui", 4}, {"cli", 4}};
+    static const QMap<QString, int> ranks{{"model", 0},   {"io", 1},   {"runtime", 1}, {"store", 2},
+                                          {"library", 2}, {"link", 3}, {"ui", 4},      {"cli", 4}};
     return ranks;
 }
 
@@ -72,8 +72,9 @@ Scan ScanTree(const QString& root, const QString& widgetsHeaders = InstalledWidg
                     header = header.mid(3);
                 }
                 const QString at = QStringLiteral("%1:%2: ").arg(where).arg(lineNumber);
-                if (layer == QLatin1String("model") && header.startsWith('Q')) {
-                    scan.faults << at + "model includes Qt (" + header + ")";
+                if ((layer == QLatin1String("model") || layer == QLatin1String("runtime")) &&
+                    header.startsWith('Q')) {
+                    scan.faults << at + layer + " includes Qt (" + header + ")";
                 }
                 if (layer != QLatin1String("ui") && IsWidgetsHeader(header, widgetsHeaders)) {
                     scan.faults << at + layer + " includes the Widgets header " + header;
@@ -116,6 +117,9 @@ TEST(Layers, TheScanFindsEveryIncludeFromAboveOrBeside) {
     Write(dir.filePath("library/I.h"), "#include <QtWidgets/QDialog>\n");
     Write(dir.filePath("link/J.cpp"), "#include <qmessagebox.h>\n#include <QtWidgets>\n");
     Write(dir.filePath("cli/K.cpp"), "#include <QWidget>\n");
+    Write(dir.filePath("runtime/M.cpp"), "#include \"model/A.h\"\n#include <QtCore/QString>\n");
+    Write(dir.filePath("model/N.h"), "#include \"runtime/M.h\"\n");
+    Write(dir.filePath("runtime/O.h"), "#include \"io/B.h\"\n");
     Write(dir.filePath("ui/L.cpp"), "#include <QWidget>\n#include <QtWidgets/QDialog>\n");
     const Scan scan = ScanTree(dir.path(), dir.filePath("qt/QtWidgets"));
     const QStringList expected{
@@ -127,13 +131,16 @@ TEST(Layers, TheScanFindsEveryIncludeFromAboveOrBeside) {
         "link/J.cpp:1: link includes the Widgets header qmessagebox.h",
         "link/J.cpp:2: link includes the Widgets header QtWidgets",
         "model/A.h:2: model includes Qt (QString)",
+        "model/N.h:1: model includes runtime/M.h, not of a layer below it",
+        "runtime/M.cpp:2: runtime includes Qt (QtCore/QString)",
+        "runtime/O.h:1: runtime includes io/B.h, not of a layer below it",
         "store/C.cpp:2: store includes library/D.h, not of a layer below it",
         "ui/pages/F.cpp:1: ui includes cli/G.h, not of a layer below it",
     };
     QStringList found = scan.faults;
     found.sort();
     EXPECT_EQ(found, expected);
-    EXPECT_EQ(scan.crossIncludes, 8);
+    EXPECT_EQ(scan.crossIncludes, 11);
 }
 
 TEST(Layers, NoFileIncludesALayerAboveOrBesideItsOwn) {
