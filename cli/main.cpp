@@ -23,6 +23,7 @@ const Command kCommands[] = {
     {"convert", qzctl::CmdConvert, "convert IN OUT           project file <-> JSON, by extension"},
     {"frames", qzctl::CmdFrames, "frames [--list] [-o OUT] PROJECT  the bytes an upload sends"},
     {"check", qzctl::CmdCheck, "check PROJECT            what an upload should not meet"},
+    {"simulate", qzctl::CmdSimulate, "simulate [OPTIONS] PROJECT...  the timed trace of a run"},
     // (device-link commands)
     {"sim", qzctl::CmdSim, "sim [OPTIONS]            simulated keypad on a pty (sim --help)"},
     {"ports", qzctl::CmdPorts, "ports [--sysfs ROOT]     serial ports, keypad candidates marked"},

@@ -117,7 +117,11 @@ std::string TraceText(const rt::TraceLine& line) {
     if (line.key > 0) {
         where = "key " + Number(line.key);
         if (line.slot >= 0) {
-            where += " slot " + Number(line.slot) + ' ' + EventNameOfSlot(line.slot);
+            where += " slot " + Number(line.slot);
+            // An event line's own text names its event.
+            if (line.kind != rt::TraceLine::Kind::Event) {
+                where += std::string(" ") + EventNameOfSlot(line.slot);
+            }
         }
     }
     part(where);
@@ -129,7 +133,7 @@ std::string TraceText(const rt::TraceLine& line) {
         action += (action.empty() ? "" : " ") + Readable(line.mnemonic);
     }
     part(action);
-    part(line.port > 0 ? "port " + Number(line.port) : std::string());
+    // The port is in the line's words ("on port 2", "relay 2 on"); the JSON form has it apart.
     part(Readable(line.text));
     part(line.bytes.empty() ? std::string() : "hex " + HexBytes(line.bytes, " "));
     if (!line.assume.empty()) {

@@ -9,10 +9,8 @@
 
 namespace qz {
 
-// One readable line without its newline:
-//   "     1250 ms  keypad 07  action  key 1 slot 0 Press  #2 UART  port 1  <text>  hex 50 4F 0D
-//   [A4]"
-// (one line; a part the trace line does not have is left out).
+// One readable line without its newline, a part the trace line does not have left out:
+//   "     1250 ms  keypad 07  action  key 1 slot 0 Press  #2 UART  <text>  hex 50 4F 0D  [A4]"
 std::string TraceText(const rt::TraceLine& line);
 
 // One JSON object without its newline, its members always present and in this order: "t_ms",
