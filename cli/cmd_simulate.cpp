@@ -26,7 +26,9 @@ const char kDescription[] =
     "the keypad and prints what happens, one line each, in time order. Without --scenario a\n"
     "power-on alone runs. --assume switches an open point of the model to another choice\n"
     "(A1=parallel, A2=3000 ...); --sensitivity adds the lines that differ under each other\n"
-    "choice of A1, A7 and A13.\n";
+    "choice of A1, A7 and A13 (\"-\" this run only, \"+\" under that choice only); with --json\n"
+    "each of those is one object with \"sensitivity\", \"choice\", \"only_base\" and\n"
+    "\"only_variant\". Choices with several parts take commas: A7=skip-self,2000.\n";
 
 int Usage(const QString& why = {}) {
     if (!why.isEmpty()) {
