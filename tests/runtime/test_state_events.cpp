@@ -156,8 +156,7 @@ TEST(StateEvents, EachSourceRunsItsSlot) {
          {Do(0, Step::Do::PowerOn), Do(10, Step::Do::Press, 1)},
          {"10 event 1/0/0 Press", "10 action 1/0/1 GPIO p1 I/O line 1 as output 0",
           "10 state 1/0/1 GPIO p1 I/O line 1 as output 0",
-          "10 note IOL (line 1 falls) waits: another list runs {A1}",
-          "10 event 33/23/0 IOL (line 1 falls) {A1,A17}",
+          "10 event 33/23/0 IOL (line 1 falls) {A17}",
           "10 action 33/23/1 UART p1 [4c4f] sends 2 bytes on port 1 at 9600 8N1"},
          {{"A17", "own"}}},
         {"toggle key, advance then run",
@@ -215,6 +214,19 @@ TEST(StateEvents, EachSourceRunsItsSlot) {
           "120 note loop to key 20 of ID 1, the keypad's own ID: nothing runs {A8,A9}",
           "120 note loop to ID 7: no keypad of the site has it; nothing runs {A8,A9}",
           "120 note loop from ID 1: key 21 has no Virtual event; nothing runs {A8,A9}"}},
+        {"a loop to model 2, which is sent no ID",
+         {Sender(1, {LoopTo(2, 20)}),
+          [] {
+              qz::Configuration c = Keypad(2, 2);
+              Add(c, 20, qz::kFamilyVirtual, 0, 0, {Uart("V", 1, 0)});
+              return c;
+          }()},
+         {Do(0, Step::Do::PowerOn), Do(100, Step::Do::Press, 1, 1)},
+         {"0 state power on: LEDs off, relays off, I/O lines inputs, pages at 1 {A10,A15}",
+          "100 event 1/0/0 Press", "100 action 1/0/1 CASD passes key 20 to ID 2 {A8}",
+          "120 note this model is sent no ID: whether it takes a loop to ID 2 is not known {A8,A9}",
+          "120 event 20/36/0 Virtual (loop from ID 1) {A8,A9}",
+          "120 action 20/36/1 UART p1 [56] sends 1 byte on port 1 at 9600 8N1"}},
         {"two keypads with one ID both receive",
          {Sender(1, {LoopTo(2, 20)}), Receiver(2), Receiver(2)},
          {Do(0, Step::Do::PowerOn), Do(100, Step::Do::Press, 1, 1)},
@@ -235,6 +247,34 @@ TEST(StateEvents, EachSourceRunsItsSlot) {
         }
         EXPECT_EQ(lines, row.expected) << row.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Line 1 falling drives it high, rising drives it low: with own outputs triggering, the clock
+// would never leave this instant. The run stops with a note instead of hanging.
+TEST(StateEvents, ARunawayInstantStopsTheRun) {
+    qz::Configuration c = rtest::Keypad(1, 2);
+    qz::IoAction high;
+    high.io = 1;
+    high.output = 1;
+    qz::IoAction low;
+    low.io = 1;
+    rtest::Add(c, 33, qz::kFamilyIoLow, 0, 0, {high.ToActionText()});
+    rtest::Add(c, 34, qz::kFamilyIoHigh, 0, 0, {low.ToActionText()});
+    rtest::Add(c, 1, qz::kFamilyKey, 0, 0, {low.ToActionText()});
+    qz::rt::Assumptions as;
+    ASSERT_EQ(qz::rt::ApplyAssumption(as, "A17", "own"), "");
+    qz::rt::Scenario sc;
+    sc.steps = {rtest::Do(0, qz::rt::Step::Do::PowerOn), rtest::Do(5, qz::rt::Step::Do::Press, 1),
+                rtest::Do(6, qz::rt::Step::Do::Release, 1)};
+    const auto trace = qz::rt::Run({c}, sc, as);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(rtest::Show(trace.back()),
+              "5 note the run stops: more than 100000 happenings at one instant, the clock would "
+              "not move on");
 }
 
 } // namespace
