@@ -16,6 +16,7 @@ int CmdShow(int argc, char** argv);
 int CmdConvert(int argc, char** argv);
 int CmdFrames(int argc, char** argv);
 int CmdCheck(int argc, char** argv);
+int CmdSimulate(int argc, char** argv);
 // (device-link commands)
 int CmdSim(int argc, char** argv);
 int CmdPorts(int argc, char** argv);

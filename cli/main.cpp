@@ -31,6 +31,8 @@ const Command kCommands[] = {
      qzctl::kFramesUsage},
     {"check", qzctl::CmdCheck, "check PROJECT            what an upload should not meet",
      qzctl::kCheckUsage},
+    {"simulate", qzctl::CmdSimulate, "simulate [OPTIONS] PROJECT...  the timed trace of a run",
+     nullptr},
     // (device-link commands)
     {"sim", qzctl::CmdSim, "sim [OPTIONS]            simulated keypad on a pty", qzctl::kSimUsage},
     {"ports", qzctl::CmdPorts, "ports [--sysfs ROOT]     serial ports, keypad candidates marked",
