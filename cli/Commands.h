@@ -23,5 +23,7 @@ int CmdUpload(int argc, char** argv);
 int CmdClear(int argc, char** argv);
 int CmdLearn(int argc, char** argv);
 int CmdSend(int argc, char** argv);
+// (report)
+int CmdReport(int argc, char** argv);
 
 } // namespace qzctl

@@ -31,6 +31,7 @@ const Command kCommands[] = {
     {"clear", qzctl::CmdClear, "clear [--port PATH]      erase everything the keypad holds"},
     {"send", qzctl::CmdSend, "send --port PATH TEXT    try an RS232 action on a device"},
     {"learn", qzctl::CmdLearn, "learn --lib NAME --function NAME [--port PATH]  learn one IR code"},
+    {"report", qzctl::CmdReport, "report PROJECT... [-o FILE]  handover report: .pdf, .html, .csv"},
 };
 
 void Usage(FILE* out) {

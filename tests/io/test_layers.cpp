@@ -19,7 +19,7 @@ const QString kSourceRoot = QStringLiteral(QZ_SOURCE_DIR);
 
 const QMap<QString, int>& Ranks() {
     static const QMap<QString, int> ranks{{"model", 0}, {"io", 1}, {"store", 2}, {"library", 2},
-                                          {"link", 3},  {"ui", 4}, {"cli", 4}};
+                                          {"link", 3},  {"report", 3}, {"ui", 4}, {"cli", 4}};
     return ranks;
 }
 
