@@ -5,8 +5,11 @@
 namespace qz {
 
 KeyPoint KeyLayoutPosition(int model, int k, int W, int H) {
+    if (k < 0 || k >= kKeyCount) {
+        return {-1, -1};
+    }
     const int step = 43;
-    if (k >= 32 && k < kKeyCount) {
+    if (k >= 32) {
         const int i = k - 32;
         switch (model) {
         case 0:

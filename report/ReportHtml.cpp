@@ -109,7 +109,7 @@ QString KeySheetSvg(const KeypadReport& k) {
 
 QString DetailsHtml(const KeypadReport& k) {
     QString html;
-    html += Heading(2, QStringLiteral("Keys of ") + k.fileName, true);
+    html += Heading(2, QStringLiteral("Keys of ") + k.fileName);
     html += QLatin1String(kTable);
     html += HeadRow({"Key", "Name", "Name as sent", "Group", "LED level", "Events"});
     for (const ReportKey& key : k.keys) {
@@ -118,7 +118,8 @@ QString DetailsHtml(const KeypadReport& k) {
         }
         html +=
             Row({key.number, key.name,
-                 QStringLiteral("\"%1\"").arg(ShownText(key.nameBytes.toStdString())),
+                 key.key < 32 ? QStringLiteral("\"%1\"").arg(ShownText(key.nameBytes.toStdString()))
+                              : QStringLiteral("(not sent)"),
                  QString::number(key.group), QString::number(key.led), QString::number(key.events)},
                 QStringLiteral("key"));
     }
@@ -138,7 +139,10 @@ QString DetailsHtml(const KeypadReport& k) {
             continue;
         }
         html += QStringLiteral("<table width=\"100%\"") + QString::fromLatin1(kTable).mid(6);
-        html += HeadRow({"Num", "Type", "Data"});
+        html += QStringLiteral("<tr><th align=\"left\" width=\"7%\" style=\"background-color: "
+                               "#e8e8e8;\">Num</th><th align=\"left\" width=\"15%\" "
+                               "style=\"background-color: #e8e8e8;\">Type</th><th align=\"left\" "
+                               "style=\"background-color: #e8e8e8;\">Data</th></tr>\n");
         for (const ReportAction& a : e.actions) {
             html += Row({QString::number(a.row), a.type, a.summary}, QStringLiteral("action"));
         }

@@ -20,6 +20,7 @@
 #include "store/DeviceModels.h"
 #include "ui/EditReport.h"
 #include "ui/FileCommands.h"
+#include "ui/report/ReportCommands.h"
 #include "ui/KeyCommands.h"
 #include "ui/KeypadCommands.h"
 #include "ui/LibraryCommands.h"
@@ -105,6 +106,9 @@ QTableView* MainWindow::actionList() const {
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     m_files->addTo(file);
+    // The handover report: "Export report..." and "Print...".
+    file->addSeparator();
+    (new ReportCommands(m_document, [this] { return m_messages; }, *this))->addTo(file);
     file->addSeparator();
     file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 
