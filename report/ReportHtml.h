@@ -1,18 +1,16 @@
 #pragma once
-// The report's HTML, shared by the HTML file (with the key sheet as SVG) and the paged output
-// (which lays the same text out with QTextDocument and paints the key sheet itself).
+// The report's HTML file: the blocks as HTML, the key sheet as inline SVG.
 #include <QString>
 
+#include <vector>
+
 #include "report/HandoverReport.h"
+#include "report/ReportBlocks.h"
 
 namespace qz::reporthtml {
 
-QString Escaped(const QString& text);
-// The cover of one keypad: file name, model, port mode, ID, counts, date, version, fingerprint.
-QString CoverHtml(const SiteReport& site, const KeypadReport& keypad);
-// The key sheet as inline SVG in the key panel's layout units, scaled to the width it is given.
+QString BlocksHtml(const std::vector<reportblocks::Block>& blocks);
+// The key sheet as inline SVG in the key panel's layout units, scaled to the page's width.
 QString KeySheetSvg(const KeypadReport& keypad);
-// Keys, events, ports and wiring, libraries, loop, notes.
-QString DetailsHtml(const KeypadReport& keypad);
 
 } // namespace qz::reporthtml

@@ -1,31 +1,192 @@
-#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextDocument>
 
 #include "io/Latin1.h"
 #include "io/WholeFile.h"
 #include "report/HandoverReport.h"
-#include "report/ReportHtml.h"
+#include "report/ReportBlocks.h"
+
+#include <functional>
 
 namespace qz {
 
 namespace {
 
-constexpr int kTextPoints = 9;
+using reportblocks::Block;
 
-void Prepare(QTextDocument& doc, QPagedPaintDevice* device, qreal width, qreal height) {
-    doc.documentLayout()->setPaintDevice(device);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(kTextPoints);
-    doc.setDefaultFont(font);
-    doc.setDocumentMargin(0);
-    doc.setPageSize(QSizeF(width, height));
+QFont TextFont(QPaintDevice* device, qreal points, bool bold = false) {
+    QFont font(QFont(QStringLiteral("DejaVu Sans")), device);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
 }
+
+// Lays blocks out top to bottom on pages of the device's paint rect: a table row that does not
+// fit goes to the next page under its table's header again; a cell's text wraps at words, or
+// anywhere in a word longer than its column, and is never cut.
+class PageFlow {
+  public:
+    PageFlow(QPainter& painter, QPagedPaintDevice* device, std::function<void()> newPage)
+        : m_p(painter), m_device(device), m_newPage(std::move(newPage)), m_width(device->width()),
+          m_height(device->height()), m_text(TextFont(device, 8.5)),
+          m_bold(TextFont(device, 8.5, true)), m_pad(device->logicalDpiX() * 0.03) {}
+
+    qreal y() const { return m_y; }
+    void setY(qreal y) { m_y = y; }
+
+    void paint(const std::vector<Block>& blocks) {
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const Block& b = blocks[i];
+            if (b.pageBreak && m_y > 0) {
+                breakPage();
+            }
+            switch (b.kind) {
+            case Block::Heading: {
+                const qreal points = b.level == 1 ? 16 : b.level == 2 ? 13 : 10;
+                const QFont font = TextFont(m_device, points, true);
+                const qreal h = TextHeight(font, b.text, m_width) + m_pad * 2;
+                // A heading stays with at least the first lines of what follows it.
+                if (m_y + h + 3 * RowHeight(m_text) > m_height) {
+                    breakPage();
+                }
+                m_y += m_y > 0 ? m_pad * (b.level == 3 ? 2 : 5) : 0;
+                drawText(font, QRectF(0, m_y, m_width, h), b.text);
+                m_y += h;
+                break;
+            }
+            case Block::Paragraph: {
+                const qreal h = TextHeight(m_text, b.text, m_width) + m_pad * 2;
+                if (m_y + h > m_height) {
+                    breakPage();
+                }
+                drawText(m_text, QRectF(0, m_y + m_pad, m_width, h), b.text);
+                m_y += h;
+                break;
+            }
+            case Block::Table:
+                table(b);
+                m_y += m_pad * 2;
+                break;
+            }
+        }
+    }
+
+  private:
+    static constexpr int kFlags =
+        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::TextExpandTabs;
+
+    qreal RowHeight(const QFont& font) const {
+        return QFontMetricsF(font, m_device).height() + 2 * m_pad;
+    }
+    qreal TextHeight(const QFont& font, const QString& text, qreal width) const {
+        const QFontMetricsF metrics(font, m_device);
+        // Most cells are one short line: no wrapping to work out.
+        if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width) {
+            return metrics.height();
+        }
+        return metrics.boundingRect(QRectF(0, 0, width, 1e9), kFlags, text).height();
+    }
+    void drawText(const QFont& font, const QRectF& r, const QString& text) {
+        m_p.setFont(font);
+        m_p.drawText(r, kFlags, text);
+    }
+    void breakPage() {
+        m_newPage();
+        m_y = 0;
+    }
+
+    std::vector<qreal> columns(const Block& b) const {
+        std::vector<qreal> x{0};
+        const int count = int(b.rows.empty() ? b.header.size() : b.rows.front().size());
+        for (int c = 0; c < count; ++c) {
+            const int percent = c < int(b.widths.size()) ? b.widths[size_t(c)] : 100 / count;
+            x.push_back(x.back() + m_width * percent / 100.0);
+        }
+        return x;
+    }
+
+    // Height of a row, and the row drawn at the current y when `draw` is set.
+    qreal row(const std::vector<qreal>& x, const QStringList& cells, bool header, bool flagged,
+              bool nameColumn, bool draw, qreal measured = -1) {
+        qreal h = measured;
+        if (h >= 0) {
+            return drawRow(x, cells, header, flagged, nameColumn, h);
+        }
+        h = 0;
+        for (int c = 0; c < cells.size() && c + 1 < int(x.size()); ++c) {
+            const QFont& font = header || flagged || (nameColumn && c == 0) ? m_bold : m_text;
+            h = std::max(h,
+                         TextHeight(font, cells[c], x[size_t(c) + 1] - x[size_t(c)] - 2 * m_pad));
+        }
+        h += 2 * m_pad;
+        return draw ? drawRow(x, cells, header, flagged, nameColumn, h) : h;
+    }
+
+    qreal drawRow(const std::vector<qreal>& x, const QStringList& cells, bool header, bool flagged,
+                  bool nameColumn, qreal h) {
+        const QRectF all(0, m_y, x.back(), h);
+        if (header || flagged || nameColumn) {
+            const QColor shade = flagged ? QColor(255, 208, 208) : QColor(232, 232, 232);
+            if (nameColumn && !header && !flagged) {
+                m_p.fillRect(QRectF(0, m_y, x[1], h), shade);
+            } else {
+                m_p.fillRect(all, shade);
+            }
+        }
+        m_p.setPen(QPen(QColor(136, 136, 136), 0));
+        m_p.drawRect(all);
+        for (size_t c = 1; c + 1 < x.size(); ++c) {
+            m_p.drawLine(QPointF(x[c], m_y), QPointF(x[c], m_y + h));
+        }
+        m_p.setPen(Qt::black);
+        for (int c = 0; c < cells.size() && c + 1 < int(x.size()); ++c) {
+            const QFont& font = header || flagged || (nameColumn && c == 0) ? m_bold : m_text;
+            drawText(font,
+                     QRectF(x[size_t(c)] + m_pad, m_y + m_pad,
+                            x[size_t(c) + 1] - x[size_t(c)] - 2 * m_pad, h),
+                     cells[c]);
+        }
+        m_y += h;
+        return h;
+    }
+
+    void table(const Block& b) {
+        const std::vector<qreal> x = columns(b);
+        const bool nameColumn = b.header.isEmpty();
+        const qreal headerHeight =
+            b.header.isEmpty() ? 0 : row(x, b.header, true, false, false, false);
+        if (m_y + headerHeight + (b.rows.empty() ? 0 : RowHeight(m_text)) > m_height) {
+            breakPage();
+        }
+        if (!b.header.isEmpty()) {
+            row(x, b.header, true, false, false, true);
+        }
+        for (size_t r = 0; r < b.rows.size(); ++r) {
+            const qreal h = row(x, b.rows[r], false, b.flagged[r], nameColumn, false);
+            if (m_y + h > m_height && m_y > headerHeight) {
+                breakPage();
+                if (!b.header.isEmpty()) {
+                    row(x, b.header, true, false, false, true);
+                }
+            }
+            row(x, b.rows[r], false, b.flagged[r], nameColumn, true, h);
+        }
+    }
+
+    QPainter& m_p;
+    QPagedPaintDevice* m_device;
+    std::function<void()> m_newPage;
+    qreal m_width;
+    qreal m_height;
+    QFont m_text;
+    QFont m_bold;
+    qreal m_pad;
+    qreal m_y = 0;
+};
 
 // The key sheet in `area`, to scale: the key panel's layout units times one factor for both
 // directions, as the editor scales its panel.
@@ -79,8 +240,6 @@ bool PaintReport(const SiteReport& site, QPagedPaintDevice* device, QString* err
         }
         return false;
     }
-    const qreal w = device->width();
-    const qreal h = device->height();
     bool first = true;
     auto newPage = [&] {
         if (!first) {
@@ -88,30 +247,17 @@ bool PaintReport(const SiteReport& site, QPagedPaintDevice* device, QString* err
         }
         first = false;
     };
+    PageFlow flow(p, device, [&] { device->newPage(); });
     for (const KeypadReport& k : site.keypads) {
-        // Cover and key sheet on one page.
+        // Cover and key sheet on one page, then the details from a new page on.
         newPage();
-        QTextDocument cover;
-        Prepare(cover, device, w, 1e9);
-        cover.setHtml(reporthtml::CoverHtml(site, k) +
-                      QStringLiteral("<h2>Key sheet</h2><p>The keys as the editor places them, "
-                                     "to scale; keys that hold events are shaded and outlined "
-                                     "in black.</p>"));
-        cover.drawContents(&p, QRectF(0, 0, w, h));
-        const qreal top = cover.documentLayout()->documentSize().height() + h * 0.01;
-        PaintKeySheet(p, k, QRectF(0, top, w, h - top));
-
-        QTextDocument details;
-        Prepare(details, device, w, h);
-        details.setHtml(reporthtml::DetailsHtml(k));
-        const int pages = details.pageCount();
-        for (int i = 0; i < pages; ++i) {
-            newPage();
-            p.save();
-            p.translate(0, -i * h);
-            details.drawContents(&p, QRectF(0, i * h, w, h));
-            p.restore();
-        }
+        flow.setY(0);
+        flow.paint(reportblocks::CoverBlocks(site, k));
+        const qreal top = flow.y() + device->height() * 0.01;
+        PaintKeySheet(p, k, QRectF(0, top, device->width(), device->height() - top));
+        newPage();
+        flow.setY(0);
+        flow.paint(reportblocks::DetailBlocks(k));
     }
     return p.end();
 }

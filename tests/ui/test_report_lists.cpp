@@ -132,12 +132,15 @@ TEST_P(ReportLists, ActionsReadBackFromTheHtmlAndThePdfAsTheListsShowThem) {
     QString error;
     ASSERT_TRUE(WriteReportFile(site, pdf, ReportPage::A4, &error)) << error.toStdString();
     // The PDF's text in reading order: every action's type and summary, one after the other.
-    const QString text = reporttest::Squeezed(PdfText(pdf));
+    // (NFKC: the PDF's text holds the font's ligatures, "ﬀ" for "ff".)
+    const QString text =
+        reporttest::Squeezed(PdfText(pdf).normalized(QString::NormalizationForm_KC));
     qsizetype at = 0;
     for (const ShownAction& a : listed) {
-        const QString wanted = reporttest::Squeezed(a.type + a.summary);
+        const QString wanted = reporttest::Squeezed(
+            (a.type + a.summary).normalized(QString::NormalizationForm_KC));
         const qsizetype found = text.indexOf(wanted, at);
-        ASSERT_GE(found, 0) << "not in the PDF after offset " << at << ": " << wanted.toStdString();
+        ASSERT_GE(found, 0) << "not in the PDF after offset " << at << " (" << text.mid(at, 300).toStdString() << "): " << wanted.toStdString();
         at = found + wanted.size();
     }
 }
@@ -165,7 +168,6 @@ TEST(ReportKeySheet, KeysSitWhereTheKeyPanelPutsThem) {
 // open (unsaved too).
 TEST(ReportCommandsTest, ExportWritesTheChosenFormat) {
     QTemporaryDir dir;
-    qputenv("QZCTR_HOME", dir.path().toUtf8());
     EditorDocument doc(reporttest::GeneratedProject());
     QWidget window;
     test::ScriptedMessages messages;
@@ -191,7 +193,8 @@ TEST(ReportCommandsTest, ExportWritesTheChosenFormat) {
     messages.file.clear(); // cancelled
     EXPECT_FALSE(commands.exportReport());
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
-    qunsetenv("QZCTR_HOME");
 }
 
 } // namespace
+
+QZ_UI_TEST_MAIN()
