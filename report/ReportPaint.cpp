@@ -22,6 +22,9 @@ QFont TextFont(QPaintDevice* device, qreal points, bool bold = false) {
     QFont font(QFont(QStringLiteral("DejaVu Sans")), device);
     font.setPointSizeF(points);
     font.setBold(bold);
+    // No ligatures: the PDF's text must read "Off", not "O\uFB00", when a technician searches
+    // or copies it.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -199,6 +202,7 @@ void PaintKeySheet(QPainter& p, const KeypadReport& k, const QRectF& area) {
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(origin, QSizeF(kPanelWidth * scale, kPanelHeight * scale)));
     QFont number(QStringLiteral("DejaVu Sans"));
+    number.setStyleStrategy(QFont::PreferNoShaping);
     number.setPixelSize(std::max(1, qRound(kKeyHeight * 0.3 * scale)));
     for (const ReportKey& key : k.keys) {
         if (!key.at.shown()) {
@@ -216,6 +220,7 @@ void PaintKeySheet(QPainter& p, const KeypadReport& k, const QRectF& area) {
         p.drawText(r.adjusted(inset, scale, -inset, 0), Qt::AlignLeft | Qt::AlignTop, key.number);
         // The name: as large as fits the key's width, never elided (the engraver needs it all).
         QFont name(QStringLiteral("DejaVu Sans"));
+        name.setStyleStrategy(QFont::PreferNoShaping);
         qreal pixels = kKeyHeight * 0.42 * scale;
         name.setPixelSize(std::max(1, qRound(pixels)));
         const qreal room = r.width() - 2 * inset;

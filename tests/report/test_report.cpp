@@ -233,6 +233,9 @@ TEST_F(Report, WiringLibrariesAndLoop) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QGuiApplication app(argc, argv); // fonts and the PDF writer
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -132,15 +132,13 @@ TEST_P(ReportLists, ActionsReadBackFromTheHtmlAndThePdfAsTheListsShowThem) {
     QString error;
     ASSERT_TRUE(WriteReportFile(site, pdf, ReportPage::A4, &error)) << error.toStdString();
     // The PDF's text in reading order: every action's type and summary, one after the other.
-    // (NFKC: the PDF's text holds the font's ligatures, "ﬀ" for "ff".)
-    const QString text =
-        reporttest::Squeezed(PdfText(pdf).normalized(QString::NormalizationForm_KC));
+    const QString text = reporttest::Squeezed(PdfText(pdf));
     qsizetype at = 0;
     for (const ShownAction& a : listed) {
-        const QString wanted = reporttest::Squeezed(
-            (a.type + a.summary).normalized(QString::NormalizationForm_KC));
+        const QString wanted = reporttest::Squeezed(a.type + a.summary);
         const qsizetype found = text.indexOf(wanted, at);
-        ASSERT_GE(found, 0) << "not in the PDF after offset " << at << " (" << text.mid(at, 300).toStdString() << "): " << wanted.toStdString();
+        ASSERT_GE(found, 0) << "not in the PDF after offset " << at << " ("
+                            << text.mid(at, 300).toStdString() << "): " << wanted.toStdString();
         at = found + wanted.size();
     }
 }
