@@ -2,14 +2,18 @@
 // from the report's HTML and PDF, and the key panel's key positions on its key sheet.
 #include <gtest/gtest.h>
 
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QXmlStreamReader>
 
 #include "../report/ReportTestSupport.h"
 #include "UiTestSupport.h"
 #include "model/Largest.h"
 #include "report/HandoverReport.h"
+#include "store/ProjectFile.h"
 #include "ui/controls/KeyPanel.h"
 #include "ui/document/EditorDocument.h"
 #include "ui/lists/ActionListModel.h"
@@ -191,6 +195,41 @@ TEST(ReportCommandsTest, ExportWritesTheChosenFormat) {
     messages.file.clear(); // cancelled
     EXPECT_FALSE(commands.exportReport());
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
+}
+
+// File › "Print..." opens a preview of every page of the report, without blocking the event loop.
+// With QZ_SHOTS_DIR=DIR (under Xvfb) the preview is also saved as a picture there.
+TEST(ReportCommandsTest, PrintShowsAPreviewOfTheReport) {
+    Configuration config;
+    ASSERT_TRUE(LoadProject(QStringLiteral(QZ_SOURCE_DIR "/tests/store/data/example.qzp"), config));
+    EditorDocument doc(config);
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    test::ScriptedMessages messages;
+    ReportCommands commands(
+        doc, [&] { return &messages; }, window);
+    commands.print();
+    auto* preview = window.findChild<QPrintPreviewDialog*>(QStringLiteral("printPreview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_FALSE(preview->accessibleName().isEmpty());
+    auto* pages = preview->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview->isVisible() && pages->pageCount() > 0; }));
+    // Cover with the key sheet, keys, events, wiring: four pages for the example project.
+    EXPECT_EQ(pages->pageCount(), 4);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
+    const QString shots = qEnvironmentVariable("QZ_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        preview->resize(1000, 800);
+        pages->setZoomMode(QPrintPreviewWidget::FitInView);
+        QTest::qWait(500);
+        EXPECT_TRUE(preview->grab().save(shots + QStringLiteral("/print_preview.png")));
+        pages->setCurrentPage(4);
+        QTest::qWait(300);
+        EXPECT_TRUE(preview->grab().save(shots + QStringLiteral("/print_preview_wiring.png")));
+    }
+    preview->close();
 }
 
 } // namespace
