@@ -4,6 +4,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 #include "io/Latin1.h"
 #include "io/WholeFile.h"
@@ -79,23 +80,36 @@ class PageFlow {
     }
 
   private:
-    static constexpr int kFlags =
-        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::TextExpandTabs;
+    static constexpr int kFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
 
+    // Wrapped at blanks; anywhere only when a word is wider than the column, so that nothing
+    // runs over into the next cell and nothing is cut.
+    int Flags(const QFontMetricsF& metrics, const QString& text, qreal width) const {
+        if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width) {
+            return kFlags; // one line
+        }
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        for (const QString& word : text.split(blanks, Qt::SkipEmptyParts)) {
+            if (metrics.horizontalAdvance(word) > width) {
+                return kFlags | Qt::TextWrapAnywhere;
+            }
+        }
+        return kFlags | Qt::TextWordWrap;
+    }
     qreal RowHeight(const QFont& font) const {
         return QFontMetricsF(font, m_device).height() + 2 * m_pad;
     }
     qreal TextHeight(const QFont& font, const QString& text, qreal width) const {
         const QFontMetricsF metrics(font, m_device);
-        // Most cells are one short line: no wrapping to work out.
-        if (!text.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(text) <= width) {
+        const int flags = Flags(metrics, text, width);
+        if (flags == kFlags && !text.contains(QLatin1Char('\n'))) {
             return metrics.height();
         }
-        return metrics.boundingRect(QRectF(0, 0, width, 1e9), kFlags, text).height();
+        return metrics.boundingRect(QRectF(0, 0, width, 1e9), flags, text).height();
     }
     void drawText(const QFont& font, const QRectF& r, const QString& text) {
         m_p.setFont(font);
-        m_p.drawText(r, kFlags, text);
+        m_p.drawText(r, Flags(QFontMetricsF(font, m_device), text, r.width()), text);
     }
     void breakPage() {
         m_newPage();
