@@ -20,7 +20,6 @@
 #include "store/DeviceModels.h"
 #include "ui/EditReport.h"
 #include "ui/FileCommands.h"
-#include "ui/report/ReportCommands.h"
 #include "ui/KeyCommands.h"
 #include "ui/KeypadCommands.h"
 #include "ui/LibraryCommands.h"
@@ -30,6 +29,7 @@
 #include "ui/document/EditorDocument.h"
 #include "ui/lists/ListsPane.h"
 #include "ui/pages/ActionPagesPanel.h"
+#include "ui/report/ReportCommands.h"
 
 namespace qz {
 
@@ -108,7 +108,9 @@ void MainWindow::buildMenus() {
     m_files->addTo(file);
     // The handover report: "Export report..." and "Print...".
     file->addSeparator();
-    (new ReportCommands(m_document, [this] { return m_messages; }, *this))->addTo(file);
+    auto* report = new ReportCommands(
+        m_document, [this] { return m_messages; }, *this);
+    report->addTo(file);
     file->addSeparator();
     file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 
