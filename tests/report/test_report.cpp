@@ -188,6 +188,30 @@ TEST_F(Report, ASiteOfTwoKeypadsHasASectionEach) {
     EXPECT_TRUE(csv.contains(QStringLiteral("\r\nengraving,hall.qzp,")));
 }
 
+// The PDF on A4 and on Letter: every page of the paper asked for, the same pages on both.
+TEST_F(Report, PdfOnA4AndLetter) {
+    QTemporaryDir dir;
+    const SiteReport site = BuildSiteReport({{config, QString()}}, {});
+    const struct {
+        ReportPage page;
+        const char* box;
+    } cases[] = {{ReportPage::A4, "/MediaBox [0 0 595.000000 842.000000]"},
+                 {ReportPage::Letter, "/MediaBox [0 0 612.000000 792.000000]"}};
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("r.pdf"));
+        ASSERT_TRUE(WriteReportFile(site, path, c.page));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray pdf = file.readAll();
+        EXPECT_GE(pdf.count(c.box), 4) << c.box;
+        EXPECT_EQ(pdf.count("/MediaBox"), pdf.count(c.box)) << c.box;
+    }
+    QString error;
+    EXPECT_FALSE(
+        WriteReportFile(site, dir.filePath(QStringLiteral("r.txt")), ReportPage::A4, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral(".pdf, .html or .csv")));
+}
+
 // Ports: what the port mode lets each take, who uses it, and two settings on one port flagged;
 // relays and I/O lines with their users; libraries counted; loops listed.
 TEST_F(Report, WiringLibrariesAndLoop) {
