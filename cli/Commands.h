@@ -24,6 +24,8 @@ int CmdUpload(int argc, char** argv);
 int CmdClear(int argc, char** argv);
 int CmdLearn(int argc, char** argv);
 int CmdSend(int argc, char** argv);
+// (report)
+int CmdReport(int argc, char** argv);
 
 // The full help of each command (usage, what it does, every option, exit status): printed by
 // `qzctl help COMMAND` and `qzctl COMMAND --help`.

@@ -30,6 +30,7 @@
 #include "link/Uploader.h"
 #include "model/Reporter.h"
 #include "model/UploadPlan.h"
+#include "report/Fingerprint.h"
 #include "store/Paths.h"
 #include "store/ProjectJson.h"
 
@@ -368,6 +369,20 @@ int CmdUpload(int argc, char** argv) {
                      r.outcome == qz::UploadResult::PortLost ? session->lossDetail() : QString());
     }
 
+    // The fingerprint the project's report prints, so that the keypad can be matched to it,
+    // and one line in the upload history beside the upload log.
+    const bool complete =
+        r.outcome == qz::UploadResult::Completed && r.confirmedByKeypad() && !stop.received();
+    const QString fingerprint = qz::ProjectFingerprint(config);
+    QString historyError;
+    if (!qz::AppendUploadHistory(qz::UploadHistoryPathBeside(logPath),
+                                 {QDateTime::currentDateTime(), fingerprint,
+                                  QFileInfo(projectPath).absoluteFilePath(),
+                                  complete ? QStringLiteral("complete") : qz::UploadSummary(r)},
+                                 &historyError)) {
+        std::fprintf(stderr, "qzctl: warning: %s\n", OneLine(historyError).c_str());
+    }
+    std::printf("fingerprint: %s\n", fingerprint.toLatin1().constData());
     std::printf("frames sent: %d of %d (%d event frames planned)\n", r.framesSent, r.framesPlanned,
                 plan.EventFrameCount());
     std::printf("frames without answer: %d\n", r.unanswered);

@@ -45,6 +45,8 @@ const Command kCommands[] = {
      qzctl::kSendUsage},
     {"learn", qzctl::CmdLearn, "learn --lib NAME --function NAME [--port PATH]  learn one IR code",
      qzctl::kLearnUsage},
+    {"report", qzctl::CmdReport, "report PROJECT... [-o FILE]  handover report: .pdf, .html, .csv",
+     nullptr},
 };
 
 void Usage(FILE* out) {

@@ -11,6 +11,7 @@
 #include "link/KeypadSession.h"
 #include "link/Uploader.h"
 #include "model/UploadPlan.h"
+#include "report/Fingerprint.h"
 #include "store/Paths.h"
 #include "ui/dialogs/Messages.h"
 #include "ui/dialogs/SmallDialogs.h"
@@ -190,6 +191,7 @@ void KeypadCommands::upload() {
     connect(box, &CDlgProgress::cancelRequested, &m_session, &KeypadSession::cancelUpload);
     box->setWindowModality(Qt::WindowModal);
     box->open();
+    m_uploadFingerprint = ProjectFingerprint(config); // of the project as it is sent
     m_session.upload(plan); // a refusal ends in onUploadFinished like every upload
 }
 
@@ -201,10 +203,21 @@ void KeypadCommands::onUploadFinished(const UploadResult& result) {
         m_messages->Show(result.message, QStringLiteral("Upload"));
         return;
     }
+    // The fingerprint the project's report prints, and a line in the upload history.
+    const bool complete = result.outcome == UploadResult::Completed && result.confirmedByKeypad();
+    QString historyError;
+    if (!m_session.uploadLogPath().isEmpty() &&
+        !AppendUploadHistory(UploadHistoryPathBeside(m_session.uploadLogPath()),
+                             {QDateTime::currentDateTime(), m_uploadFingerprint, m_document.path(),
+                              complete ? QStringLiteral("complete") : UploadSummary(result)},
+                             &historyError)) {
+        m_messages->Show(historyError, QStringLiteral("Upload"));
+    }
     if (result.confirmedByKeypad()) {
         m_window.statusBar()->showMessage(QStringLiteral("Upload complete: %1 frames sent, every "
-                                                         "one answered.")
-                                              .arg(result.framesSent),
+                                                         "one answered. Fingerprint %2.")
+                                              .arg(result.framesSent)
+                                              .arg(m_uploadFingerprint),
                                           10000);
         // A log was asked for and is missing or incomplete: the upload itself is fine.
         if (!m_session.uploadLogPath().isEmpty() && !result.logWritten) {
@@ -220,7 +233,8 @@ void KeypadCommands::onUploadFinished(const UploadResult& result) {
     if (text.isEmpty()) {
         text = UploadSummary(result);
     }
-    m_messages->Show(text, QStringLiteral("Upload"));
+    m_messages->Show(text + QStringLiteral("\n\nFingerprint %1.").arg(m_uploadFingerprint),
+                     QStringLiteral("Upload"));
 }
 
 } // namespace qz

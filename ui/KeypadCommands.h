@@ -54,6 +54,7 @@ class KeypadCommands : public QObject {
     QAction* m_usbAction = nullptr;
     QPointer<CDlgProgress> m_progress;
     QPointer<CDlgClearAll> m_clearBox;
+    QString m_uploadFingerprint; // of the project the running upload sends
 };
 
 } // namespace qz

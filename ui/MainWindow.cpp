@@ -29,6 +29,7 @@
 #include "ui/document/EditorDocument.h"
 #include "ui/lists/ListsPane.h"
 #include "ui/pages/ActionPagesPanel.h"
+#include "ui/report/ReportCommands.h"
 
 namespace qz {
 
@@ -109,6 +110,11 @@ QTableView* MainWindow::actionList() const {
 void MainWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     m_files->addTo(file);
+    // The handover report: "Export report..." and "Print...".
+    file->addSeparator();
+    auto* report = new ReportCommands(
+        m_document, [this] { return m_messages; }, *this);
+    report->addTo(file);
     file->addSeparator();
     file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, this, &QWidget::close);
 

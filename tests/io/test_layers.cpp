@@ -1,8 +1,8 @@
-// The layers, lowest first: model < io, runtime < store, library < link < ui, cli. Io and runtime
-// stand side by side, as do store and library, and ui and cli on top. A file may include headers
-// of its own layer and of the layers below it, never of one above or beside it; model and runtime
-// stay free of Qt, and only ui includes a Widgets header. This reads every #include line of every
-// .h and .cpp in the layer folders of the source tree.
+// The layers, lowest first: model < io, runtime < store, library < link, report < ui, cli. Io and
+// runtime stand side by side, as do store and library, link and report, and ui and cli on top. A
+// file may include headers of its own layer and of the layers below it, never of one above or
+// beside it; model and runtime stay free of Qt, and only ui includes a Widgets header. This reads
+// every #include line of every .h and .cpp in the layer folders of the source tree.
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -18,8 +18,9 @@ namespace {
 const QString kSourceRoot = QStringLiteral(QZ_SOURCE_DIR);
 
 const QMap<QString, int>& Ranks() {
-    static const QMap<QString, int> ranks{{"model", 0},   {"io", 1},   {"runtime", 1}, {"store", 2},
-                                          {"library", 2}, {"link", 3}, {"ui", 4},      {"cli", 4}};
+    static const QMap<QString, int> ranks{{"model", 0},  {"io", 1},      {"runtime", 1},
+                                          {"store", 2},  {"library", 2}, {"link", 3},
+                                          {"report", 3}, {"ui", 4},      {"cli", 4}};
     return ranks;
 }
 
@@ -121,6 +122,8 @@ TEST(Layers, TheScanFindsEveryIncludeFromAboveOrBeside) {
     Write(dir.filePath("model/N.h"), "#include \"runtime/M.h\"\n");
     Write(dir.filePath("runtime/O.h"), "#include \"io/B.h\"\n");
     Write(dir.filePath("ui/L.cpp"), "#include <QWidget>\n#include <QtWidgets/QDialog>\n");
+    // The report layer: no Widgets, and beside link, not above it.
+    Write(dir.filePath("report/M.cpp"), "#include <QWidget>\n#include \"link/E.h\"\n");
     const Scan scan = ScanTree(dir.path(), dir.filePath("qt/QtWidgets"));
     const QStringList expected{
         "cli/G.cpp:1: cli includes ui/F.h, not of a layer below it",
@@ -132,6 +135,8 @@ TEST(Layers, TheScanFindsEveryIncludeFromAboveOrBeside) {
         "link/J.cpp:2: link includes the Widgets header QtWidgets",
         "model/A.h:2: model includes Qt (QString)",
         "model/N.h:1: model includes runtime/M.h, not of a layer below it",
+        "report/M.cpp:1: report includes the Widgets header QWidget",
+        "report/M.cpp:2: report includes link/E.h, not of a layer below it",
         "runtime/M.cpp:2: runtime includes Qt (QtCore/QString)",
         "runtime/O.h:1: runtime includes io/B.h, not of a layer below it",
         "store/C.cpp:2: store includes library/D.h, not of a layer below it",
@@ -140,7 +145,7 @@ TEST(Layers, TheScanFindsEveryIncludeFromAboveOrBeside) {
     QStringList found = scan.faults;
     found.sort();
     EXPECT_EQ(found, expected);
-    EXPECT_EQ(scan.crossIncludes, 11);
+    EXPECT_EQ(scan.crossIncludes, 12);
 }
 
 TEST(Layers, NoFileIncludesALayerAboveOrBesideItsOwn) {

@@ -514,3 +514,35 @@ TEST_F(LinkCli, LearnRefusesABadFrame) {
 } // namespace
 
 QZ_QT_TEST_MAIN
+
+// An upload ends with the project's fingerprint, the one its report prints, and adds a line to
+// the upload history beside the log; the log holds the event frames alone, as before.
+namespace {
+
+TEST_F(LinkCli, UploadPrintsTheReportsFingerprintAndKeepsAHistory) {
+    KeypadSimulator sim;
+    ASSERT_TRUE(test::StartSimulator(sim));
+    const QString project = SaveProject(Project());
+    const Outcome upload =
+        Qzctl({QStringLiteral("upload"), project, QStringLiteral("--port"), sim.devicePath()});
+    ASSERT_EQ(upload.status, 0) << upload.err.toStdString();
+    const QString html = home.filePath(QStringLiteral("r.html"));
+    const Outcome report = Qzctl({QStringLiteral("report"), project, QStringLiteral("-o"), html});
+    ASSERT_EQ(report.status, 0) << report.err.toStdString();
+
+    const QList<QByteArray> history =
+        ReadFile(home.filePath(QStringLiteral("Library/upload-history.txt"))).split('\n');
+    ASSERT_EQ(history.size(), 2) << history.join('\n').toStdString(); // one line and its end
+    const QList<QByteArray> fields = history[0].split('\t');
+    ASSERT_EQ(fields.size(), 4) << history[0].toStdString();
+    const QByteArray fingerprint = fields[1];
+    EXPECT_EQ(fingerprint.size(), 12);
+    EXPECT_EQ(fields[2], QFile::encodeName(project));
+    EXPECT_EQ(fields[3], "complete");
+    EXPECT_TRUE(upload.out.contains("fingerprint: " + fingerprint)) << upload.out.toStdString();
+    EXPECT_TRUE(report.out.contains("fingerprint " + fingerprint)) << report.out.toStdString();
+    EXPECT_TRUE(ReadFile(html).contains(fingerprint));
+    EXPECT_FALSE(ReadFile(home.filePath(QStringLiteral("Library/log.txt"))).contains(fingerprint));
+}
+
+} // namespace

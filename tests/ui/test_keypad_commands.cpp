@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -22,6 +23,7 @@
 #include "link/LinkTexts.h"
 #include "link/Uploader.h"
 #include "model/ActionTexts.h"
+#include "report/Fingerprint.h"
 #include "store/Paths.h"
 #include "store/ProjectFile.h"
 #include "ui/MainWindow.h"
@@ -222,6 +224,27 @@ TEST_F(KeypadWindow, ALostPortDuringAnUploadIsToldOnce) {
     QTest::qWait(100);
     EXPECT_EQ(Shown(QString::fromLatin1(texts::kUploadPortLost)), 1)
         << messages.shown.join('|').toStdString();
+}
+
+// The editor's upload ends with the project's fingerprint (the one its report prints) and a line
+// in the upload history beside the log; a failed upload too, with what ended it.
+TEST_F(KeypadWindow, AnUploadTellsTheFingerprintAndKeepsAHistory) {
+    KeypadSimulator sim;
+    ASSERT_TRUE(Connect(sim));
+    OpenProject({kLed});
+    const QString fingerprint = ProjectFingerprint(document.configuration());
+    ASSERT_NE(Upload(), nullptr);
+    ASSERT_TRUE(Wait([&] { return !session.uploading(); }));
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains(fingerprint))
+        << window.statusBar()->currentMessage().toStdString();
+    QFile history(dir.filePath(QStringLiteral("upload-history.txt")));
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+    const QList<QByteArray> fields = history.readLine().trimmed().split('\t');
+    ASSERT_EQ(fields.size(), 4);
+    EXPECT_EQ(fields[1], fingerprint.toLatin1());
+    EXPECT_EQ(fields[2], dir.filePath(QStringLiteral("p.qzp")).toUtf8());
+    EXPECT_EQ(fields[3], "complete");
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('|').toStdString();
 }
 
 // The clear is timed once, by the session: its box closes when the clear ends, with one message.
