@@ -29,6 +29,7 @@
 #include "ui/document/EditorDocument.h"
 #include "ui/lists/ListsPane.h"
 #include "ui/pages/ActionPagesPanel.h"
+#include "ui/simulate/SimulateDock.h"
 
 namespace qz {
 
@@ -45,6 +46,16 @@ MainWindow::MainWindow(EditorDocument& document, KeypadSession& session, IMessag
     m_keys = new KeyCommands(m_document, m_messages, *this);
     buildMenus();
     setCentralWidget(buildCentre());
+    // Simulate mode: a dock below, and its command in the Connection menu.
+    m_simulate = new SimulateDock(m_document, *m_panel, this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_simulate);
+    m_simulate->hide();
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        if (menu->title() == QLatin1String("&Connection")) {
+            menu->addSeparator();
+            menu->addAction(m_simulate->simulateAction());
+        }
+    }
     statusBar()->showMessage(QStringLiteral("Ready"), 3000);
     wireDocument();
     // Ctrl+Z must reach the document also while a text box has focus.
