@@ -50,6 +50,11 @@ MainWindow::MainWindow(EditorDocument& document, KeypadSession& session, IMessag
     m_simulate = new SimulateDock(m_document, *m_panel, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_simulate);
     m_simulate->hide();
+    // The action pages cannot edit while the mode runs: the keypad and the trace get their room.
+    if (QWidget* eventSet = findChild<QWidget*>(QStringLiteral("eventSet"))) {
+        connect(m_simulate, &SimulateDock::modeChanged, eventSet,
+                [eventSet](bool on) { eventSet->setVisible(!on); });
+    }
     for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
         if (menu->title() == QLatin1String("&Connection")) {
             menu->addSeparator();

@@ -106,7 +106,7 @@ SimulateDock::SimulateDock(EditorDocument& document, KeyPanel& panel, QWidget* p
     m_traceView->verticalHeader()->setDefaultSectionSize(m_traceView->fontMetrics().height() + 4);
     m_traceView->horizontalHeader()->setStretchLastSection(true);
     m_traceView->horizontalHeader()->setAccessibleName(QStringLiteral("Trace columns"));
-    const int widths[] = {80, 36, 80, 36, 50, 56, 36, 140, 380};
+    const int widths[] = {64, 34, 76, 34, 46, 52, 34, 110, 60};
     for (int c = 0; c < int(std::size(widths)); ++c) {
         m_traceView->setColumnWidth(c, widths[c]);
     }

@@ -80,8 +80,9 @@ QVariant TraceModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         return text(l, index.column());
     }
-    if (role == Qt::ToolTipRole && index.column() == What) {
-        return text(l, What);
+    if (role == Qt::ToolTipRole &&
+        (index.column() == What || index.column() == Hex || index.column() == Assumes)) {
+        return text(l, index.column());
     }
     return {};
 }
@@ -90,8 +91,8 @@ QVariant TraceModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return {};
     }
-    static const char* const kTitles[] = {"Time",   "Key",  "Event", "Row",  "Kind",
-                                          "Action", "Port", "Hex",   "What", "Assumes"};
+    static const char* const kTitles[] = {"Time",   "Key",  "Event", "Row",     "Kind",
+                                          "Action", "Port", "Hex",   "Assumes", "What"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(kTitles[section])
                                                  : QVariant();
 }

@@ -12,7 +12,7 @@ namespace qz {
 class TraceModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    enum Column { Time, Key, Event, Row, Kind, Action, Port, Hex, What, Assumes, ColumnCount };
+    enum Column { Time, Key, Event, Row, Kind, Action, Port, Hex, Assumes, What, ColumnCount };
 
     explicit TraceModel(QObject* parent = nullptr);
 
