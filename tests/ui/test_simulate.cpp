@@ -238,6 +238,26 @@ TEST_F(Simulate, ATraceLineDoubleClickedOrEnteredSelectsItsEventAndAction) {
     EXPECT_EQ(document.currentActionRow(), 0);
 }
 
+TEST_F(Simulate, EveryControlOfTheDockHasAnAccessibleNameAndTakesTheKeyboard) {
+    ASSERT_TRUE(dock.enter());
+    QStringList unnamed;
+    int focusable = 0;
+    for (QWidget* w : dock.findChildren<QWidget*>()) {
+        if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(&dock)) {
+            continue;
+        }
+        ++focusable;
+        if (test::AccessibleName(w).isEmpty()) {
+            unnamed << QString::fromLatin1(w->metaObject()->className()) + ' ' + w->objectName();
+        }
+    }
+    EXPECT_GT(focusable, 10);
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(QStringLiteral(", ")).toStdString();
+    // The buttons are reached with Tab, the table cells' choices with the arrows.
+    EXPECT_EQ(Find<QPushButton>(dock, "simPowerOn")->focusPolicy(), Qt::StrongFocus);
+    EXPECT_FALSE(Find<QWidget>(dock, "simAssumeA1")->accessibleName().isEmpty());
+}
+
 TEST(TraceModelSize, AHundredThousandLinesInBatchesStayQuick) {
     TraceModel model;
     QTableView view;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -116,6 +117,7 @@ SimulateDock::SimulateDock(EditorDocument& document, KeyPanel& panel, QWidget* p
     auto* side = new QTabWidget;
     side->setObjectName(QStringLiteral("simulateTabs"));
     side->setAccessibleName(QStringLiteral("Peers and assumptions"));
+    side->tabBar()->setAccessibleName(QStringLiteral("Peers and assumptions tabs"));
     side->addTab(buildPeers(), QStringLiteral("Serial &peers"));
     side->addTab(buildAssumptions(), QStringLiteral("&Assumptions"));
 
@@ -154,7 +156,7 @@ QWidget* SimulateDock::buildControls() {
     power->setToolTip(QStringLiteral("Start afresh: power on with the peers and assumptions"));
     connect(power, &QPushButton::clicked, this, [this] { powerOn(); });
 
-    auto* speedLabel = new QLabel(QStringLiteral("Sp&eed:"));
+    auto* speedLabel = new QLabel(QStringLiteral("Spee&d:"));
     m_speedBox = new QComboBox;
     m_speedBox->setObjectName(QStringLiteral("simSpeed"));
     m_speedBox->setAccessibleName(QStringLiteral("Speed"));
@@ -244,7 +246,7 @@ QWidget* SimulateDock::buildPeers() {
     m_peers->verticalHeader()->hide();
     m_peers->setTabKeyNavigation(false); // Tab leaves the table; the arrows move inside it
     auto* buttons = new QHBoxLayout;
-    auto* add = new QPushButton(QStringLiteral("A&dd peer"));
+    auto* add = new QPushButton(QStringLiteral("&New peer"));
     add->setObjectName(QStringLiteral("simAddPeer"));
     add->setAccessibleName(QStringLiteral("Add peer"));
     auto* remove = new QPushButton(QStringLiteral("&Remove peer"));
