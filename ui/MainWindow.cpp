@@ -55,6 +55,11 @@ MainWindow::MainWindow(EditorDocument& document, KeypadSession& session, IMessag
         connect(m_simulate, &SimulateDock::modeChanged, eventSet,
                 [eventSet](bool on) { eventSet->setVisible(!on); });
     }
+    m_simulate->setOtherLock([this] {
+        return m_session.uploading() || m_session.state() == LinkState::Clearing;
+    });
+    connect(&m_session, &KeypadSession::stateChanged, m_simulate, &SimulateDock::keepLocked);
+    connect(&m_session, &KeypadSession::uploadFinished, m_simulate, &SimulateDock::keepLocked);
     for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
         if (menu->title() == QLatin1String("&Connection")) {
             menu->addSeparator();

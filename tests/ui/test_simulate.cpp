@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QUndoStack>
 #include <functional>
 #include <string>
@@ -189,6 +190,36 @@ TEST_F(Simulate, TheModeIsNotEnteredWhileAnUploadHoldsTheDocument) {
     EXPECT_FALSE(dock.simulating());
     EXPECT_FALSE(dock.simulateAction()->isChecked());
     EXPECT_EQ(dock.statusLine()->text(), QString::fromLatin1(kLockedText));
+    document.setLocked(false);
+}
+
+TEST_F(Simulate, AClickOnAnInputLineDrivesItTheOtherWay) {
+    ASSERT_TRUE(dock.enter());
+    auto* line = Find<QToolButton>(dock, "simLine2");
+    EXPECT_EQ(line->text(), QStringLiteral("IO2 in 1"));
+    line->click();
+    EXPECT_EQ(dock.simulator()->state(0).inputLevel[1], 0);
+    EXPECT_EQ(line->text(), QStringLiteral("IO2 in 0"));
+    line->click();
+    EXPECT_EQ(dock.simulator()->state(0).inputLevel[1], 1);
+    EXPECT_EQ(dock.simulator()->state(0).inputLevel[0], 1) << "the other lines stay";
+}
+
+TEST_F(Simulate, AnUploadThatEndsOrGoesOnKeepsTheProjectLocked) {
+    ASSERT_TRUE(document.setIdNumber(7).done());
+    ASSERT_TRUE(dock.enter());
+    document.setLocked(false); // what the end of an upload does
+    dock.keepLocked();
+    EXPECT_TRUE(document.isLocked());
+    EXPECT_TRUE(document.setIdNumber(3).refused());
+
+    bool uploading = true; // an upload started while the mode ran goes on after it
+    dock.setOtherLock([&uploading] { return uploading; });
+    dock.leave();
+    EXPECT_TRUE(document.isLocked());
+    EXPECT_FALSE(Find<QAction>(window, "undo")->isEnabled());
+    uploading = false;
+    dock.setOtherLock({});
     document.setLocked(false);
 }
 

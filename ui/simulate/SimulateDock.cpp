@@ -124,8 +124,8 @@ SimulateDock::SimulateDock(EditorDocument& document, KeyPanel& panel, QWidget* p
     auto* split = new QSplitter(Qt::Horizontal);
     split->addWidget(m_traceView);
     split->addWidget(side);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
 
     m_status = new QLabel;
@@ -171,6 +171,7 @@ QWidget* SimulateDock::buildControls() {
     m_stepButton->setAccessibleName(QStringLiteral("Step"));
     m_stepButton->setToolTip(QStringLiteral("Handle the next happening"));
     connect(m_stepButton, &QPushButton::clicked, this, [this] { stepOnce(); });
+    m_stepButton->setEnabled(m_speed == Speed::OneStep);
 
     auto* skip = new QPushButton(QStringLiteral("S&kip to next"));
     skip->setObjectName(QStringLiteral("simSkip"));
@@ -376,12 +377,20 @@ void SimulateDock::leave() {
     m_tick.stop();
     m_panel.setSimulating(false); // lets go of held keys first; there is no run to tell any more
     m_simulator.reset();
-    m_document.setLocked(false);
-    setUndoEnabled(true);
+    const bool held = m_otherLock && m_otherLock();
+    m_document.setLocked(held);
+    setUndoEnabled(!held);
     m_action->setChecked(false);
     say(QStringLiteral("Simulate mode ended; the project is as it was."));
     refresh();
     Q_EMIT modeChanged(false);
+}
+
+void SimulateDock::keepLocked() {
+    if (simulating()) {
+        m_document.setLocked(true);
+        setUndoEnabled(false);
+    }
 }
 
 void SimulateDock::setUndoEnabled(bool enabled) {

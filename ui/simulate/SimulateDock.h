@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "runtime/Runtime.h"
@@ -42,6 +43,11 @@ class SimulateDock : public QDockWidget {
     // for an upload or a clear.
     bool enter();
     void leave();
+    // Whether something else holds the document locked (an upload, a clear): leaving the mode
+    // then leaves the lock to it.
+    void setOtherLock(std::function<bool()> held) { m_otherLock = std::move(held); }
+    // An upload or clear that ends while the mode runs unlocks the document; this locks it again.
+    void keepLocked();
 
     // A fresh run of the project as it is now: the peers and assumptions of the tables, power on
     // at 0 ms. False when a peer row is not valid (the status line names it).
@@ -90,6 +96,7 @@ class SimulateDock : public QDockWidget {
 
     EditorDocument& m_document;
     KeyPanel& m_panel;
+    std::function<bool()> m_otherLock;
     QAction* m_action = nullptr;
     std::unique_ptr<rt::Simulator> m_simulator;
     rt::Assumptions m_assumptions;
