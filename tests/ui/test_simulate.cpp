@@ -223,6 +223,29 @@ TEST_F(Simulate, AnUploadThatEndsOrGoesOnKeepsTheProjectLocked) {
     document.setLocked(false);
 }
 
+TEST_F(Simulate, APeerOfTheTableAnswersWhatTheKeypadSends) {
+    Find<QPushButton>(dock, "simAddPeer")->click();
+    QTableWidget* peers = dock.peerTable();
+    peers->item(0, 1)->setText(QStringLiteral("4f 46 46 0d")); // "OFF" CR, sent at key up
+    peers->item(0, 2)->setText(QStringLiteral("4f4b"));
+    peers->item(0, 3)->setText(QStringLiteral("250"));
+    ASSERT_TRUE(dock.enter());
+    dock.setSpeed(SimulateDock::Speed::OneStep);
+    QTest::mousePress(key(0), Qt::LeftButton);
+    QTest::mouseRelease(key(0), Qt::LeftButton);
+    while (dock.stepOnce()) {
+    }
+    const TraceModel& m = *dock.traceModel();
+    const rt::TraceLine& sent = m.line(rowOf(QStringLiteral("UART")));
+    ASSERT_GT(m.lineCount(), 0);
+    const rt::TraceLine& last = m.line(m.lineCount() - 1);
+    EXPECT_EQ(last.port, 1);
+    EXPECT_EQ(last.bytes, "OK");
+    EXPECT_GE(last.tMs, sent.tMs + 250);
+    EXPECT_EQ(Find<QLabel>(dock, "simClock")->text(),
+              QStringLiteral("Clock ") + TraceModel::TimeText(last.tMs));
+}
+
 TEST_F(Simulate, APeerRowThatIsNotHexIsRefusedWithItsPlace) {
     QTableWidget* peers = dock.peerTable();
     Find<QPushButton>(dock, "simAddPeer")->click();
