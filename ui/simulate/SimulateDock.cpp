@@ -367,6 +367,7 @@ bool SimulateDock::enter() {
     }
     m_action->setChecked(true);
     Q_EMIT modeChanged(true);
+    m_panel.setFocus(Qt::OtherFocusReason); // Space presses the focused key at once
     return true;
 }
 
