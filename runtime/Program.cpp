@@ -242,6 +242,15 @@ Program MakeProgram(const Configuration& config) {
             default:
                 break;
             }
+            const ActionList& list = config.keys[k].slots[s];
+            size_t next = 0;
+            for (size_t i = 0; i < list.size(); ++i) {
+                if (next < e.actions.size() && e.actions[next].row == static_cast<int>(i + 1)) {
+                    ++next;
+                } else if (!IsBlank(list[i])) {
+                    e.missingRows.push_back(static_cast<int>(i + 1));
+                }
+            }
             p.events.push_back(std::move(e));
         }
     }

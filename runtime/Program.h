@@ -44,6 +44,9 @@ struct ProgramEvent {
     char param16 = '0';
     int minutes = 0; // TOUT
     std::vector<ProgramAction> actions;
+    // Rows of the list that the frame does not carry: texts that do not parse, or actions beyond
+    // what one frame holds. The keypad never gets them.
+    std::vector<int> missingRows;
 };
 
 // The events of one keypad, found the way the keypad finds them: by frame code and parameters.

@@ -42,7 +42,7 @@ struct Assumptions {
     bool toggleAdvanceThenRun = false;               // A11
     bool timersPeriodic = false;                     // A12
     StateRead stateRead = StateRead::ListStart;      // A13
-    bool startAfterUpload = false;                   // A14
+    bool startAfterUpload = false;                   // A14 (a scenario holds no upload yet)
     bool ownOutputsTrigger = false;                  // A17
 
     bool operator==(const Assumptions& other) const;
@@ -59,9 +59,14 @@ struct AssumptionInfo {
 const std::vector<AssumptionInfo>& AssumptionTable(); // A1 .. A20 in order
 
 // Applies "CHOICE" to assumption `id`: empty on success, else the reason (unknown id, unknown
-// choice with the known ones listed, number out of range).
+// choice with the known ones listed, number out of range); a refused choice changes nothing.
+// An assumption that holds a number beside its named choice takes both, separated by commas
+// ("A2=suppress,3000", "A7=skip-self,keep-buffer,2500"). Assumptions without other choices accept
+// "fixed".
 std::string ApplyAssumption(Assumptions& assumptions, std::string_view id, std::string_view choice);
-// The name of the current choice of `id` (a number as its decimal text); empty for an unknown id.
+// The name of the current choice of `id` (a number as its decimal text), in the form
+// ApplyAssumption accepts: a number that is not the default follows the name ("press,3000");
+// "fixed" for an assumption without other choices; empty for an unknown id.
 std::string ChoiceOf(const Assumptions& assumptions, std::string_view id);
 
 // ---------------------------------------------------------------------------------------------

@@ -21,7 +21,10 @@ using Assume = std::vector<std::string>;
 
 // A runaway site (two keypads looping to each other, a continuous send) stops here rather than
 // filling the memory; the trace says so.
-constexpr size_t kTraceLimit = 2'000'000;
+constexpr size_t kTraceLimit = 1'000'000;
+// Happenings at one instant beyond which the clock would never move on again (lists of two
+// keypads' I/O lines driving each other, say).
+constexpr int kInstantLimit = 100'000;
 // What a port keeps of what it received.
 constexpr size_t kReceiveKeep = 4096;
 
@@ -148,7 +151,18 @@ class Site {
         std::array<std::string, 3> sentTail;
         std::vector<Peer> peers;
     };
-    enum class Type { Step, Resume, CompareTimeout, Long, Repeat, Timer, Loop, Arrive, StartNext };
+    enum class Type {
+        Step,
+        Resume,
+        CompareTimeout,
+        Long,
+        Repeat,
+        Timer,
+        Loop,
+        Arrive,
+        StartNext,
+        OwnLine
+    };
     struct Happening {
         TimeMs t = 0;
         std::uint64_t seq = 0;
@@ -179,6 +193,7 @@ class Site {
     void InputLevel(int site, int line, int level);
     void Receive(int site, int port, const std::string& bytes);
     void LineChanged(int site, int line, int before, Assume assume);
+    void LineEvent(int site, int line, int level, Assume assume);
     int LevelOf(int site, int line) const;
 
     void Arrive(int site, Pending ev);
@@ -259,10 +274,17 @@ bool Site::StepOnce() {
     }
     const TimeMs t = m_queue.top().t;
     now = t;
+    int handled = 0;
     while (!m_stopped && !m_queue.empty() && m_queue.top().t == t) {
         Happening h = m_queue.top();
         m_queue.pop();
         Handle(h);
+        if (++handled > kInstantLimit && !m_stopped) {
+            m_stopped = true;
+            Line(Kind::Note, -1,
+                 "the run stops: more than " + std::to_string(kInstantLimit) +
+                     " happenings at one instant, the clock would not move on");
+        }
         if (trace.size() >= kTraceLimit && !m_stopped) {
             m_stopped = true;
             TraceLine line;
@@ -456,6 +478,13 @@ void Site::Handle(Happening& h) {
                 Line(Kind::Note, s, "loop arrives while the keypad is off", assume);
                 continue;
             }
+            if (k.program.model == 2) {
+                // The upload sends model 2 no ID frame: the project's ID is all the model has.
+                Line(Kind::Note, s,
+                     "this model is sent no ID: whether it takes a loop to ID " +
+                         std::to_string(id) + " is not known",
+                     assume);
+            }
             Pending ev;
             ev.source = Source::Virtual;
             ev.key = key - 1;
@@ -468,6 +497,11 @@ void Site::Handle(Happening& h) {
     }
     case Type::Arrive:
         Receive(h.site, h.a, h.bytes);
+        break;
+    case Type::OwnLine:
+        if (states[static_cast<size_t>(h.site)].powered) {
+            LineEvent(h.site, h.a, static_cast<int>(h.b), {"A17"});
+        }
         break;
     case Type::StartNext: {
         Keypad& k = m_keypads[static_cast<size_t>(h.site)];
@@ -709,9 +743,12 @@ void Site::InputLevel(int site, int line, int level) {
 
 void Site::LineChanged(int site, int line, int before, Assume assume) {
     const int after = LevelOf(site, line);
-    if (after == before) {
-        return;
+    if (after != before) {
+        LineEvent(site, line, after, std::move(assume));
     }
+}
+
+void Site::LineEvent(int site, int line, int after, Assume assume) {
     const Program& p = m_keypads[static_cast<size_t>(site)].program;
     if (!HasIoInputs(p.model)) {
         Line(Kind::Note, site,
@@ -894,6 +931,17 @@ void Site::Start(int site, Pending ev) {
     TraceLine& line = Line(Kind::Event, site, ev.text, ev.assume);
     line.key = e.key + 1;
     line.slot = e.slot;
+    if (!e.missingRows.empty()) {
+        std::string rows;
+        for (int row : e.missingRows) {
+            rows += (rows.empty() ? "" : ", ") + std::to_string(row);
+        }
+        TraceLine& note = Line(Kind::Note, site,
+                               std::string(e.missingRows.size() == 1 ? "row " : "rows ") + rows +
+                                   " never reached the keypad: not in the event's frame");
+        note.key = e.key + 1;
+        note.slot = e.slot;
+    }
     Runner r;
     r.site = site;
     r.event = ev.event;
@@ -1166,8 +1214,11 @@ void Site::RunAction(int runner, bool& wait) {
             st.io[line] = io;
             ActionLine(Kind::State, r, a, text).port = a.port;
         }
-        if (as.ownOutputsTrigger) {
-            LineChanged(site, line, before, {"A17"});
+        // Delivered as a happening of this instant, after the list has gone on: a list whose
+        // output triggers itself again moves through the queue, never deeper into the stack.
+        const int after = LevelOf(site, line);
+        if (as.ownOutputsTrigger && after != before) {
+            Push(now, Type::OwnLine, site, line, static_cast<unsigned>(after));
         }
         return;
     }

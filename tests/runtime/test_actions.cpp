@@ -2,6 +2,8 @@
 // runs the actions, a scenario and the trace after key down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "RuntimeTestSupport.h"
 
 namespace {
@@ -247,6 +249,37 @@ TEST(Actions, CompareSeesWhatThePortReceived) {
           "500 action 1/0/2 UART p1 [474f0d] sends 3 bytes on port 1 at 9600 8N1"},
          {{"A7", "skip-self,500"}}},
     });
+}
+
+} // namespace
+
+namespace {
+
+// What the upload leaves out never runs, and the trace says so: a text that does not parse, and
+// the actions past what one event frame holds (19 bytes of head, 52 per RS232 record: 38 fit).
+TEST(Actions, RowsTheFrameDoesNotCarryAreNoted) {
+    qz::Configuration c = rtest::Keypad();
+    auto& press = c.keys[0].slots[qz::kSlotPress];
+    press = {rtest::Uart("A", 1, 0), "UART : broken", rtest::Uart("B", 1, 0)};
+    auto& release = c.keys[0].slots[qz::kSlotRelease];
+    release.assign(45, rtest::Uart("C", 1, 0));
+    qz::rt::Scenario sc;
+    sc.steps = {rtest::Do(0, qz::rt::Step::Do::PowerOn), rtest::Do(0, qz::rt::Step::Do::Press, 1),
+                rtest::Do(10, qz::rt::Step::Do::Release, 1)};
+    const std::vector<std::string> lines = rtest::Show(qz::rt::Run({c}, sc));
+    auto count = [&](const std::string& prefix) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(count("0 note 1/0/0 row 2 never reached the keypad: not in the event's frame"), 1);
+    EXPECT_EQ(count("2 action 1/0/3 UART"), 1);
+    EXPECT_EQ(count("10 note 1/1/0 rows 39, 40, 41, 42, 43, 44, 45 never reached the keypad"), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find(" 1/1/") != std::string::npos &&
+                                       l.find(" UART ") != std::string::npos;
+                            }),
+              38);
 }
 
 } // namespace

@@ -54,6 +54,25 @@ qz::Configuration Inputs(int model) {
     return c;
 }
 
+// Pages() whose key 1 waits a second before it selects number 2.
+qz::Configuration SlowPages() {
+    qz::Configuration c = Pages();
+    qz::DelayAction wait;
+    wait.second = 1;
+    c.keys[0].slots[qz::kSlotPress].insert(c.keys[0].slots[qz::kSlotPress].begin(),
+                                           wait.ToActionText());
+    return c;
+}
+
+// Model 2: key 1 drives I/O line 1 low, which its IOL event watches.
+qz::Configuration OwnOutput() {
+    qz::Configuration c = Inputs(2);
+    qz::IoAction low;
+    low.io = 1;
+    Add(c, 1, qz::kFamilyKey, 0, 0, {low.ToActionText()});
+    return c;
+}
+
 qz::Configuration Timed() {
     qz::Configuration c = Keypad();
     Add(c, 35, qz::kFamilyTime, 0, 1, {Uart("T", 1, 0)});
@@ -108,6 +127,38 @@ TEST(StateEvents, EachSourceRunsItsSlot) {
           "40 state 5/-1/0 toggle key 5: next step 1 {A11}",
           "40 event 5/20/0 Toggle (step 2 of 2) {A11,A13}",
           "40 action 5/20/1 UART p1 [32] sends 1 byte on port 1 at 9600 8N1"}},
+        {"a page event queued behind a list reads its page when its list starts",
+         {SlowPages()},
+         {Do(0, Step::Do::PowerOn), Do(10, Step::Do::Press, 1), Do(20, Step::Do::Press, 4)},
+         {"10 event 1/0/0 Press", "10 action 1/0/1 DELY waits 0:00:01",
+          "20 note 4/-1/0 the event of key 4 waits: another list runs {A1}",
+          "1010 action 1/0/2 ENPG page class 1: number 2",
+          "1010 state 1/0/2 ENPG page class 1: number 2",
+          "1010 event 4/4/0 Page (class 1, number 2) {A1,A10,A13}",
+          "1010 action 4/4/1 UART p1 [42] sends 1 byte on port 1 at 9600 8N1"}},
+        {"... or at key down",
+         {SlowPages()},
+         {Do(0, Step::Do::PowerOn), Do(10, Step::Do::Press, 1), Do(20, Step::Do::Press, 4)},
+         {"10 event 1/0/0 Press", "10 action 1/0/1 DELY waits 0:00:01",
+          "20 note 4/-1/0 Page (class 1, number 1) waits: another list runs {A1}",
+          "1010 action 1/0/2 ENPG page class 1: number 2",
+          "1010 state 1/0/2 ENPG page class 1: number 2",
+          "1010 event 4/3/0 Page (class 1, number 1) {A1,A10,A13}",
+          "1010 action 4/3/1 UART p1 [41] sends 1 byte on port 1 at 9600 8N1"},
+         {{"A13", "key-down"}}},
+        {"the keypad's own output does not trigger its I/O event",
+         {OwnOutput()},
+         {Do(0, Step::Do::PowerOn), Do(10, Step::Do::Press, 1)},
+         {"10 event 1/0/0 Press", "10 action 1/0/1 GPIO p1 I/O line 1 as output 0",
+          "10 state 1/0/1 GPIO p1 I/O line 1 as output 0"}},
+        {"... unless own outputs trigger",
+         {OwnOutput()},
+         {Do(0, Step::Do::PowerOn), Do(10, Step::Do::Press, 1)},
+         {"10 event 1/0/0 Press", "10 action 1/0/1 GPIO p1 I/O line 1 as output 0",
+          "10 state 1/0/1 GPIO p1 I/O line 1 as output 0",
+          "10 event 33/23/0 IOL (line 1 falls) {A17}",
+          "10 action 33/23/1 UART p1 [4c4f] sends 2 bytes on port 1 at 9600 8N1"},
+         {{"A17", "own"}}},
         {"toggle key, advance then run",
          {Toggles()},
          {Do(0, Step::Do::PowerOn), Do(10, Step::Do::Press, 5)},
@@ -163,6 +214,19 @@ TEST(StateEvents, EachSourceRunsItsSlot) {
           "120 note loop to key 20 of ID 1, the keypad's own ID: nothing runs {A8,A9}",
           "120 note loop to ID 7: no keypad of the site has it; nothing runs {A8,A9}",
           "120 note loop from ID 1: key 21 has no Virtual event; nothing runs {A8,A9}"}},
+        {"a loop to model 2, which is sent no ID",
+         {Sender(1, {LoopTo(2, 20)}),
+          [] {
+              qz::Configuration c = Keypad(2, 2);
+              Add(c, 20, qz::kFamilyVirtual, 0, 0, {Uart("V", 1, 0)});
+              return c;
+          }()},
+         {Do(0, Step::Do::PowerOn), Do(100, Step::Do::Press, 1, 1)},
+         {"0 state power on: LEDs off, relays off, I/O lines inputs, pages at 1 {A10,A15}",
+          "100 event 1/0/0 Press", "100 action 1/0/1 CASD passes key 20 to ID 2 {A8}",
+          "120 note this model is sent no ID: whether it takes a loop to ID 2 is not known {A8,A9}",
+          "120 event 20/36/0 Virtual (loop from ID 1) {A8,A9}",
+          "120 action 20/36/1 UART p1 [56] sends 1 byte on port 1 at 9600 8N1"}},
         {"two keypads with one ID both receive",
          {Sender(1, {LoopTo(2, 20)}), Receiver(2), Receiver(2)},
          {Do(0, Step::Do::PowerOn), Do(100, Step::Do::Press, 1, 1)},
@@ -183,6 +247,34 @@ TEST(StateEvents, EachSourceRunsItsSlot) {
         }
         EXPECT_EQ(lines, row.expected) << row.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Line 1 falling drives it high, rising drives it low: with own outputs triggering, the clock
+// would never leave this instant. The run stops with a note instead of hanging.
+TEST(StateEvents, ARunawayInstantStopsTheRun) {
+    qz::Configuration c = rtest::Keypad(1, 2);
+    qz::IoAction high;
+    high.io = 1;
+    high.output = 1;
+    qz::IoAction low;
+    low.io = 1;
+    rtest::Add(c, 33, qz::kFamilyIoLow, 0, 0, {high.ToActionText()});
+    rtest::Add(c, 34, qz::kFamilyIoHigh, 0, 0, {low.ToActionText()});
+    rtest::Add(c, 1, qz::kFamilyKey, 0, 0, {low.ToActionText()});
+    qz::rt::Assumptions as;
+    ASSERT_EQ(qz::rt::ApplyAssumption(as, "A17", "own"), "");
+    qz::rt::Scenario sc;
+    sc.steps = {rtest::Do(0, qz::rt::Step::Do::PowerOn), rtest::Do(5, qz::rt::Step::Do::Press, 1),
+                rtest::Do(6, qz::rt::Step::Do::Release, 1)};
+    const auto trace = qz::rt::Run({c}, sc, as);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(rtest::Show(trace.back()),
+              "5 note the run stops: more than 100000 happenings at one instant, the clock would "
+              "not move on");
 }
 
 } // namespace
