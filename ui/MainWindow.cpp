@@ -30,6 +30,7 @@
 #include "ui/lists/ListsPane.h"
 #include "ui/pages/ActionPagesPanel.h"
 #include "ui/report/ReportCommands.h"
+#include "ui/simulate/SimulateDock.h"
 
 namespace qz {
 
@@ -46,6 +47,26 @@ MainWindow::MainWindow(EditorDocument& document, KeypadSession& session, IMessag
     m_keys = new KeyCommands(m_document, m_messages, *this);
     buildMenus();
     setCentralWidget(buildCentre());
+    // Simulate mode: a dock below, and its command in the Connection menu.
+    m_simulate = new SimulateDock(m_document, *m_panel, this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_simulate);
+    m_simulate->hide();
+    // The action pages cannot edit while the mode runs: the keypad and the trace get their room.
+    if (QWidget* eventSet = findChild<QWidget*>(QStringLiteral("eventSet"))) {
+        connect(m_simulate, &SimulateDock::modeChanged, eventSet,
+                [eventSet](bool on) { eventSet->setVisible(!on); });
+    }
+    m_simulate->setOtherLock([this] {
+        return m_session.uploading() || m_session.state() == LinkState::Clearing;
+    });
+    connect(&m_session, &KeypadSession::stateChanged, m_simulate, &SimulateDock::keepLocked);
+    connect(&m_session, &KeypadSession::uploadFinished, m_simulate, &SimulateDock::keepLocked);
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        if (menu->title() == QLatin1String("&Connection")) {
+            menu->addSeparator();
+            menu->addAction(m_simulate->simulateAction());
+        }
+    }
     statusBar()->showMessage(QStringLiteral("Ready"), 3000);
     wireDocument();
     // Ctrl+Z must reach the document also while a text box has focus.

@@ -21,6 +21,7 @@ class KeypadCommands;
 class KeypadSession;
 class LibraryCommands;
 class ListsPane;
+class SimulateDock;
 struct EditResult;
 
 // The editor's one window. It lays the parts out, builds the menus and wires them together: the
@@ -57,6 +58,7 @@ class MainWindow : public QMainWindow {
     QTableView* actionList() const;
     ActionPagesPanel* pages() const { return m_pages; }
     QStringList recentFiles() const;
+    SimulateDock* simulateDock() const { return m_simulate; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,6 +95,7 @@ class MainWindow : public QMainWindow {
     QComboBox* m_portBox = nullptr;
     QLabel* m_portLabel = nullptr;
     QAction* m_modelActions[3] = {};
+    SimulateDock* m_simulate = nullptr;
 };
 
 } // namespace qz

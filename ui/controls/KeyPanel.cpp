@@ -1,9 +1,11 @@
 #include "ui/controls/KeyPanel.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -152,6 +154,10 @@ void CBaseButton::paintEvent(QPaintEvent*) {
     p.setPen(Qt::black);
     const QString shown = QFontMetrics(name).elidedText(m_name, Qt::ElideRight, nameRect.width());
     p.drawText(nameRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
+
+    if (m_panel->simulating()) {
+        paintSimulated(p);
+    }
 }
 
 void CBaseButton::enterEvent(QEnterEvent* event) {
@@ -167,6 +173,12 @@ void CBaseButton::leaveEvent(QEvent* event) {
 }
 
 void CBaseButton::keyPressEvent(QKeyEvent* event) {
+    if (m_panel->simulating() && event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) {
+            setHeld(true);
+        }
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Left:
         m_panel->moveFocus(-1, 0);
@@ -198,6 +210,116 @@ void CBaseButton::focusInEvent(QFocusEvent* event) {
     QPushButton::focusInEvent(event);
 }
 
+// --- Simulate mode ---------------------------------------------------------------------------
+
+void CBaseButton::paintSimulated(QPainter& p) {
+    // The LED: a round lamp in the top-right corner, lit yellow or dark.
+    p.setClipping(false);
+    const int d = qMax(6, qRound(8 * m_scale));
+    const QRect lamp(width() - d - qMax(3, qRound(3 * m_scale)), qMax(3, qRound(3 * m_scale)), d,
+                     d);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(64, 64, 64));
+    p.setBrush(m_panel->led(m_index) ? QColor(255, 214, 0) : QColor(90, 90, 90));
+    p.drawEllipse(lamp);
+    if (m_held) {
+        // Held down: darker, with a heavy frame, so that holding shows.
+        p.fillRect(rect(), QColor(0, 0, 0, 60));
+        p.setPen(QPen(QColor(0, 0, 0), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(1, 1, -1, -1));
+    }
+}
+
+void CBaseButton::setHeld(bool held) {
+    if (held == m_held) {
+        return;
+    }
+    m_held = held;
+    update();
+    if (held) {
+        Q_EMIT m_panel->keyDown(m_index);
+    } else {
+        Q_EMIT m_panel->keyUp(m_index);
+    }
+}
+
+void CBaseButton::mousePressEvent(QMouseEvent* event) {
+    if (!m_panel->simulating()) {
+        QPushButton::mousePressEvent(event);
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        setFocus(Qt::MouseFocusReason);
+        setHeld(true);
+    }
+}
+
+void CBaseButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_panel->simulating()) {
+        QPushButton::mouseReleaseEvent(event);
+        return;
+    }
+    if (event->button() == Qt::LeftButton) {
+        setHeld(false);
+    }
+}
+
+void CBaseButton::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A quick second press is a second press on the keypad.
+    if (m_panel->simulating() && event->button() == Qt::LeftButton) {
+        setHeld(true);
+        return;
+    }
+    QPushButton::mouseDoubleClickEvent(event);
+}
+
+void CBaseButton::keyReleaseEvent(QKeyEvent* event) {
+    if (m_panel->simulating() && event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) {
+            setHeld(false);
+        }
+        return;
+    }
+    QPushButton::keyReleaseEvent(event);
+}
+
+void CBaseButton::focusOutEvent(QFocusEvent* event) {
+    // Space let go elsewhere would leave the key held for ever.
+    if (m_held && !(QApplication::mouseButtons() & Qt::LeftButton)) {
+        setHeld(false);
+    }
+    QPushButton::focusOutEvent(event);
+}
+
+void KeyPanel::setSimulating(bool on) {
+    if (on == m_simulating) {
+        return;
+    }
+    if (!on) {
+        for (CBaseButton* key : m_keys) {
+            key->setHeld(false);
+        }
+    }
+    m_simulating = on;
+    m_leds = {};
+    setAccessibleDescription(
+        on ? QStringLiteral("The simulated keypad. Arrow keys move, Space holds a key down.")
+           : QStringLiteral("The keys of the keypad. Arrow keys move, Enter opens a key."));
+    for (CBaseButton* key : m_keys) {
+        key->update();
+    }
+}
+
+void KeyPanel::setLeds(const std::array<bool, kKeyCount>& leds) {
+    for (size_t k = 0; k < leds.size(); ++k) {
+        if (leds[k] != m_leds[k]) {
+            m_leds[k] = leds[k];
+            m_keys[k]->update();
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 KeyPanel::KeyPanel(QWidget* parent) : QWidget(parent) {
@@ -210,7 +332,11 @@ KeyPanel::KeyPanel(QWidget* parent) : QWidget(parent) {
     for (int k = 0; k < kKeyCount; ++k) {
         auto* key = new CBaseButton(k, this);
         m_keys[static_cast<size_t>(k)] = key;
-        connect(key, &QPushButton::clicked, this, [this, k] { Q_EMIT keyClicked(k); });
+        connect(key, &QPushButton::clicked, this, [this, k] {
+            if (!m_simulating) { // the simulated keypad's keys go down and up instead
+                Q_EMIT keyClicked(k);
+            }
+        });
     }
     setFocusKey(0);
     placeKeys();

@@ -32,9 +32,18 @@ class CBaseButton : public QPushButton {
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    // Simulate mode: the key is held while the mouse button or Space is down.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     void updateAccessibleText();
+    friend class KeyPanel; // lets go of held keys when the mode ends
+    void paintSimulated(QPainter& p);
+    void setHeld(bool held);
 
     KeyPanel* m_panel;
     int m_index;
@@ -45,6 +54,7 @@ class CBaseButton : public QPushButton {
     bool m_hasEvents = false;
     bool m_hover = false;
     qreal m_scale = 1.0;
+    bool m_held = false; // Simulate mode: down on the simulated keypad
 };
 
 // The keypad as 36 clickable keys placed by the device model's layout, scaled to the panel's
@@ -71,8 +81,17 @@ class KeyPanel : public QWidget {
     QSize sizeHint() const override { return {kPanelWidth, kPanelHeight}; }
     QSize minimumSizeHint() const override { return {kPanelWidth, kPanelHeight}; }
 
+    // --- Simulate mode: the panel is the keypad. A key goes down with the mouse button or Space
+    // and up when it is let go (keyClicked is not sent); each key shows its LED. ---
+    void setSimulating(bool on);
+    bool simulating() const { return m_simulating; }
+    void setLeds(const std::array<bool, kKeyCount>& leds);
+    bool led(int key) const { return m_leds[static_cast<size_t>(key)]; }
+
   Q_SIGNALS:
     void keyClicked(int key);
+    void keyDown(int key); // Simulate mode only
+    void keyUp(int key);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -87,6 +106,8 @@ class KeyPanel : public QWidget {
     int m_model = kDefaultDeviceModel;
     int m_focusKey = 0;
     qreal m_scale = 1.0;
+    bool m_simulating = false;
+    std::array<bool, kKeyCount> m_leds{};
 };
 
 } // namespace qz
