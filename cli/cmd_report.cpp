@@ -27,7 +27,9 @@ const char kReportUsage[] =
     "  -o FILE         the report file\n"
     "  --page SIZE     the PDF's paper, a4 (default) or letter\n"
     "  --library DIR   the library folder the project's library copies are compared with\n"
-    "                  (default: the program's library folder)\n";
+    "                  (default: the program's library folder)\n"
+    "Exit status 0 when the report was written; 1 when it could not be written or a project\n"
+    "cannot be read; 2 for bad arguments or a damaged project.\n";
 
 int Usage(const char* why) {
     if (why) {

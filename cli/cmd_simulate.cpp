@@ -28,7 +28,14 @@ const char kDescription[] =
     "(A1=parallel, A2=3000 ...); --sensitivity adds the lines that differ under each other\n"
     "choice of A1, A7 and A13 (\"-\" this run only, \"+\" under that choice only); with --json\n"
     "each of those is one object with \"sensitivity\", \"choice\", \"only_base\" and\n"
-    "\"only_variant\". Choices with several parts take commas: A7=skip-self,2000.\n";
+    "\"only_variant\". Choices with several parts take commas: A7=skip-self,2000.\n"
+    "  --scenario FILE     the JSON scenario: until_ms, steps, peers (see the README)\n"
+    "  --json              one JSON object per trace line\n"
+    "  --assume ID=CHOICE  another choice for one open point of the model (repeatable)\n"
+    "  --sensitivity       after the trace, the lines that differ under the other choices\n"
+    "                      of A1, A7 and A13\n"
+    "Exit status 0 when the run was made; 1 when a project or the scenario cannot be read; 2\n"
+    "for bad arguments, a damaged project or a refused scenario.\n";
 
 int Usage(const QString& why = {}) {
     if (!why.isEmpty()) {
